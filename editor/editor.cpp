@@ -1,0 +1,1 @@
+int korvane_editor_placeholder;

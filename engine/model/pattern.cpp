@@ -1,0 +1,1 @@
+int korvane_model_placeholder;

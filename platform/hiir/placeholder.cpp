@@ -1,0 +1,1 @@
+int hiir_placeholder;

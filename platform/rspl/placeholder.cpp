@@ -1,0 +1,1 @@
+int rspl_placeholder;
