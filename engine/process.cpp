@@ -1,0 +1,16 @@
+// Per-block processing.
+#include "engine/korvane.h"
+
+#include <cstring>
+
+void Korvane::processReplacing(float**, float** outputs, vst2::int32 sampleFrames) {
+    if (!outputs || sampleFrames <= 0)
+        return;
+    for (int c = 0; c < 2; ++c)
+        if (outputs[c])
+            std::memset(outputs[c], 0, sizeof(float) * std::size_t(sampleFrames));
+}
+
+vst2::int32 Korvane::processEvents(vst2::VstEvents*) {
+    return 1;
+}
