@@ -1,1 +1,0 @@
-int hiir_placeholder;
