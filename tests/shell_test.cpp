@@ -87,7 +87,7 @@ TEST(Shell, LowRateBufferSizes) {
         float rate;
         int block;
         int capacity;
-    } cases[] = {{22050.0f, 512, 0}, {22049.0f, 512, 1024}, {11025.0f, 512, 2048}, {8000.0f, 100, 600}};
+    } cases[] = {{22050.0f, 512, 0}, {22049.0f, 512, 1536}, {11025.0f, 512, 2048}, {8000.0f, 100, 600}};
     for (auto& c : cases) {
         auto k = makeEngine(c.rate, c.block);
         EXPECT_EQ(k->m_lowRateCapacity, c.capacity) << c.rate;
