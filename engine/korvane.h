@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 class Gravelin3Editor;
 
@@ -64,6 +65,34 @@ public:
     void setStepLength();
     void triggerPattern(int index, int ignored = 0);
 
+    // Pattern editing (UI thread). Slot -1 is the current pattern.
+    Pattern* getCurrentPattern() { return m_currentPattern.load(); }
+    void PatternClear();
+    void PatternCopy(int slot);
+    void PatternPaste(int slot);
+    void patternTransposeUp();
+    void patternTransposeDown();
+    void patternShiftLeft();
+    void patternShiftRight();
+    void PatternRandom1(int slot);
+    void processRandomize(int slot);
+    void patternRandom3(int type, int slot);
+    void randomParameters();
+
+    // State chunk and pattern files (UI or host thread).
+    vst2::int32 getChunk(void** data, bool isPreset = false) override;
+    vst2::int32 setChunk(void* data, vst2::int32 byteSize, bool isPreset = false) override;
+    void importBank(const char* path, int slot);
+    void exportBank(const char* path);
+    void importPattern(const char* path, int slot, bool withParams);
+    void exportPattern(const char* path);
+    void importABLPattern(const char* path, int slot, bool withParams);
+    void importABL3Pattern(const char* path, int slot, bool withParams);
+    void exportABL2Pattern(const char* path);
+    void exportABL3Pattern(const char* path);
+    void importPhoscyonPattern(const char* path, int slot);
+    void exportPhoscyonPattern(const char* path);
+
     // Stored value of parameter i as the host set it (0..1); no derivation.
     float storedParam(int index) const { return m_params[std::size_t(index)].load(std::memory_order_relaxed); }
 
@@ -102,6 +131,13 @@ public:
     std::atomic<double> m_beatPosition{0.0};
     std::atomic<double> m_patternPosition{0.0};
     std::atomic<bool> m_switchPending{false};
+    std::atomic<Step*> m_recordStep{nullptr};
+    std::atomic<Step*> m_previousStep{nullptr};
+    std::atomic<Step*> m_nextStep{nullptr};
+
+    // Odd while the audio thread is inside processReplacing; patterns taken
+    // out of use are freed only once it has moved on.
+    std::atomic<std::uint64_t> m_audioEpoch{0};
 
     // Voice hand-over flags, raised by setParameter, consumed per block.
     std::atomic<bool> m_stopRequested{false};

@@ -32,6 +32,7 @@ void Korvane::triggerPattern(int index, int) {
     setStepLength();
     m_patternPosition = 0.0;
     m_currentStep = 0;
+    m_recordStep = nullptr;
     m_switchPending = false;
     if (m_editor)
         m_editor->updateDisplay(false);
