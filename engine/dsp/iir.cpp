@@ -1,0 +1,40 @@
+#include "engine/dsp/iir.h"
+
+void IIR_resetIIR(tbiquad& s)
+{
+    s = tbiquad{};
+}
+
+void IIR_resetFIR(tbiquadFIR& s)
+{
+    s.s = 0;
+}
+
+namespace {
+// Precision control: bits 8-9 of the x87 control word; 0b11 is 64 bits.
+constexpr unsigned short kPrecisionMask = 0x0300;
+
+unsigned short readControlWord()
+{
+    unsigned short cw = 0;
+    __asm__ __volatile__("fnstcw %0" : "=m"(cw));
+    return cw;
+}
+
+void writeControlWord(unsigned short cw)
+{
+    __asm__ __volatile__("fldcw %0" : : "m"(cw));
+}
+} // namespace
+
+ExtendedPrecisionScope::ExtendedPrecisionScope() : saved_(readControlWord())
+{
+    if ((saved_ & kPrecisionMask) != kPrecisionMask)
+        writeControlWord(static_cast<unsigned short>(saved_ | kPrecisionMask));
+}
+
+ExtendedPrecisionScope::~ExtendedPrecisionScope()
+{
+    if ((saved_ & kPrecisionMask) != kPrecisionMask)
+        writeControlWord(saved_);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+// One-pole primitives shared by the voice, the delay and the clipper.
+// Everything runs in 80-bit extended precision (x87 long double).
+
+#include <cmath>
+#include <limits>
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the voice's recipes need x87 extended precision");
+
+struct tbiquad {
+    long double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0;
+};
+
+struct tbiquadFIR {
+    long double s = 0;
+};
+
+void IIR_resetIIR(tbiquad& s);
+void IIR_resetFIR(tbiquadFIR& s);
+
+// One-pole low-pass; returns the new state. k: 0..1.
+// A non-finite result clears the state, so one bad sample cannot stick.
+inline long double IIR_FIRlp(tbiquadFIR& s, long double k, long double x)
+{
+    s.s = s.s + k * (x - s.s);
+    if (!std::isfinite(s.s)) [[unlikely]]
+        s.s = 0;
+    return s.s;
+}
+
+// Three one-pole high-pass stages on one coefficient, output clamped to
+// [-1, 1]. k: 0..1. A non-finite input or coefficient clears the state and
+// yields 0.
+inline long double IIR_doIIRhigh(tbiquad& s, long double k, long double x)
+{
+    s.s0 = s.s0 + (x - s.s0) * k;
+    const long double h1 = x - s.s0;
+    s.s1 = s.s1 + (h1 - s.s1) * k;
+    const long double h2 = h1 - s.s1;
+    s.s2 = s.s2 + k * (h2 - s.s2);
+    const long double h3 = h2 - s.s2;
+    if (!std::isfinite(h3)) [[unlikely]] {
+        IIR_resetIIR(s);
+        return 0;
+    }
+    return h3 > 1 ? 1 : (h3 < -1 ? -1 : h3);
+}
+
+// Sets the x87 unit to its full 64-bit mantissa for the scope's life and
+// restores the caller's setting after; a host may have lowered it.
+class ExtendedPrecisionScope {
+public:
+    ExtendedPrecisionScope();
+    ~ExtendedPrecisionScope();
+    ExtendedPrecisionScope(const ExtendedPrecisionScope&) = delete;
+    ExtendedPrecisionScope& operator=(const ExtendedPrecisionScope&) = delete;
+
+private:
+    unsigned short saved_;
+};

@@ -1,1 +1,0 @@
-int korvane_dsp_placeholder;
