@@ -1,1 +1,0 @@
-int rspl_placeholder;
