@@ -1,1 +1,50 @@
-int main(){return 0;}
+// korvane-host: drives a VST 2 plug-in from the command line.
+#include "host/tool/commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+namespace korvane::tool {
+
+namespace {
+
+const Command kCommands[] = {
+    {"info", "PLUGIN", "print the plug-in's identity, pins, capabilities and parameters", runInfo},
+};
+
+void printUsage(std::FILE* out) {
+    std::fprintf(out, "usage: korvane-host COMMAND [ARGUMENTS]\n\ncommands:\n");
+    for (const Command& command : kCommands)
+        std::fprintf(out, "  %s %s\n      %s\n", command.name, command.arguments, command.summary);
+    std::fprintf(out, "\nkorvane-host --help prints this text.\n");
+}
+
+} // namespace
+
+int fail(int status, const std::string& message) {
+    std::fprintf(stderr, "korvane-host: %s\n", message.c_str());
+    if (status == kExitUsage)
+        std::fprintf(stderr, "run korvane-host --help for the usage\n");
+    return status;
+}
+
+int run(int argc, char** argv) {
+    if (argc < 2) {
+        printUsage(stderr);
+        return kExitUsage;
+    }
+    const char* name = argv[1];
+    if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0 || std::strcmp(name, "help") == 0) {
+        printUsage(stdout);
+        return kExitOk;
+    }
+    for (const Command& command : kCommands)
+        if (std::strcmp(name, command.name) == 0)
+            return command.run(Arguments(argv + 2, argv + argc));
+    return fail(kExitUsage, std::string("unknown command '") + name + "'");
+}
+
+} // namespace korvane::tool
+
+int main(int argc, char** argv) { return korvane::tool::run(argc, argv); }

@@ -1,1 +1,0 @@
-int korvane_testhost_placeholder;

@@ -1,0 +1,28 @@
+// The korvane-host commands. Each takes the words after its name and returns
+// the exit status: 0 done, 1 the plug-in failed, 2 a usage error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvane::tool {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+using Arguments = std::vector<std::string>;
+
+struct Command {
+    const char* name;
+    const char* arguments; // as shown in the usage text
+    const char* summary;
+    int (*run)(const Arguments& arguments);
+};
+
+int runInfo(const Arguments& arguments);
+
+// Prints "korvane-host: " and the message to standard error; returns status.
+int fail(int status, const std::string& message);
+
+} // namespace korvane::tool
