@@ -20,7 +20,8 @@ struct tbiquadFIR {
 void IIR_resetIIR(tbiquad& s);
 void IIR_resetFIR(tbiquadFIR& s);
 
-// One-pole low-pass; returns the new state. k: 0..1.
+// One-pole low-pass; returns the new state. k: 0..2 (above 1 it overshoots
+// and settles, as at 22050 Hz).
 // A non-finite result clears the state, so one bad sample cannot stick.
 inline long double IIR_FIRlp(tbiquadFIR& s, long double k, long double x)
 {
