@@ -1,0 +1,141 @@
+#pragma once
+
+#include "engine/dsp/aligned_array.h"
+
+#include <xmmintrin.h>
+
+namespace ohm::studio::genlib {
+
+// State of one channel of the 4x pair: two cascaded 2x polyphase half-band
+// stages, each a chain of first-order all-pass sections
+// y[k] = c (x[k] - y[k-1]) + x[k-1] on two paths.
+//
+// Lanes: coefficient i sits in vector i / 4 at lane (i mod 4) ^ 1, so lanes
+// 0 and 2 carry the odd path, lanes 1 and 3 the even path. The upper two
+// lanes of a vector run on what the lower two produced one step earlier,
+// so a stage lags its textbook form by one step per vector: stage L (two
+// vectors) by two samples at its lower rate, stage H (one vector) by one.
+struct alignas(16) HalfBand4xChannel {
+    struct alignas(16) Vec {
+        float coef[4];
+        float x[4]; // previous inputs
+        float y[4]; // previous outputs
+    };
+
+    static constexpr int kNbrCoefsL = 8;
+    static constexpr int kNbrCoefsH = 3;
+
+    // Memories and coefficients 0, except the pass-through section of
+    // stage H (lane 2, coefficient 1).
+    HalfBand4xChannel();
+
+    // Designs both stages: 69 dB, transition 0.01 (stage L) and 0.2 (H).
+    void config();
+    void clear();
+    // False once any memory is inf or NaN.
+    bool finite() const;
+
+    Vec low[2];  // stage L, at the lower of its two rates
+    Vec high[1]; // stage H
+};
+
+// Keeps the first min(old, n) channels, makes and configures the others.
+// Returns false (array unchanged) for n < 0 or a failed allocation.
+bool resizeChannels(AlignedArray<HalfBand4xChannel>& chn, int old_count, int n);
+
+// What both classes of the 4x pair share: the channel array and the
+// channel-count, clearing and multichannel entry points. Derived supplies
+// process_block_1ch(int chn, float* dst, const float* src, long nbr_spl).
+template <class Derived> class HalfBand4xBank {
+public:
+    using ChnProc = HalfBand4xChannel;
+
+    // nbr_chn >= 0 (others ignored). Keeps existing channels' coefficients,
+    // designs the new ones, then clears every channel's memories. Allocates.
+    void set_nbr_chn(int nbr_chn) {
+        if (!resizeChannels(m_chn, m_nbr_chn, nbr_chn)) {
+            return;
+        }
+        m_nbr_chn = nbr_chn;
+        clear_buffers();
+    }
+
+    // Zeroes the memories; coefficients stay.
+    void clear_buffers() {
+        for (int c = 0; c < m_nbr_chn; ++c) {
+            m_chn[c].clear();
+        }
+    }
+
+    // process_block_1ch for every channel c on dst[c] + dst_offset and
+    // src[c] + src_offset.
+    void process_block(float* const* dst, const float* const* src, long src_offset, long dst_offset,
+                       long nbr_spl) {
+        if (dst == nullptr || src == nullptr) {
+            return;
+        }
+        for (int c = 0; c < m_nbr_chn; ++c) {
+            if (dst[c] != nullptr && src[c] != nullptr) {
+                static_cast<Derived*>(this)->process_block_1ch(c, dst[c] + dst_offset, src[c] + src_offset,
+                                                               nbr_spl);
+            }
+        }
+    }
+
+protected:
+    // The channel's processor, or null for an unknown channel.
+    ChnProc* channel(int chn) { return chn >= 0 && chn < m_nbr_chn ? &m_chn[chn] : nullptr; }
+
+private:
+    AlignedArray<ChnProc> m_chn;
+    int m_nbr_chn = 0;
+};
+
+namespace half_band {
+
+struct Lanes {
+    __m128 c;
+    __m128 x;
+    __m128 y;
+
+    explicit Lanes(const HalfBand4xChannel::Vec& v)
+        : c(_mm_load_ps(v.coef)), x(_mm_load_ps(v.x)), y(_mm_load_ps(v.y)) {}
+    void store(HalfBand4xChannel::Vec& v) const {
+        _mm_store_ps(v.x, x);
+        _mm_store_ps(v.y, y);
+    }
+    // One step of the four sections; in holds the pair for the lower
+    // lanes, the upper lanes take the lower lanes' previous outputs.
+    __m128 step(__m128 in_pair) {
+        const __m128 in = _mm_movelh_ps(in_pair, y);
+        y = _mm_add_ps(_mm_mul_ps(c, _mm_sub_ps(in, y)), x);
+        x = in;
+        return y;
+    }
+};
+
+// Writes a block's memories back. A non-finite input would otherwise stay
+// in them for good, so such a channel starts again from silence.
+inline void save(HalfBand4xChannel& proc, const Lanes& l0, const Lanes& l1, const Lanes& h) {
+    l0.store(proc.low[0]);
+    l1.store(proc.low[1]);
+    h.store(proc.high[0]);
+    if (!proc.finite()) [[unlikely]] {
+        proc.clear();
+    }
+}
+
+// Stage L: lanes 0 and 1 of in_pair enter the odd and even path; the
+// result's lanes 2 and 3 are the odd and even path outputs.
+inline __m128 stageL(Lanes& v0, Lanes& v1, __m128 in_pair) {
+    const __m128 y0 = v0.step(in_pair);
+    return v1.step(_mm_movehl_ps(y0, y0));
+}
+
+inline __m128 stageH(Lanes& v, __m128 in_pair) {
+    return v.step(in_pair);
+}
+
+} // namespace half_band
+
+} // namespace ohm::studio::genlib
