@@ -6,6 +6,7 @@
 // member that crosses threads is an atomic.
 #pragma once
 
+#include "engine/midi_in.h"
 #include "engine/model/song.h"
 #include "engine/params.h"
 #include "vst2/audioeffectx.h"
@@ -151,6 +152,22 @@ public:
     std::atomic<bool> m_distoTypeChanged{false};
 
     std::atomic<bool> m_importLock{true};
+
+    // MIDI input (audio thread only): what processEvents records for the
+    // block's renderers and for step recording.
+    NoteEvent m_noteEvents[kNoteEventCapacity] = {};
+    int m_noteEventCount = 0; // queued events; the MIDI-driven voice reuses it as read position
+    std::array<int, kMidiNotes> m_heldOrder{}; // press order of held notes 32..127, for step recording
+    int m_lastVelocity = 0;
+    bool m_bendSlideOn = false;
+    bool m_bendSlideOff = false;
+    void setPitchBend(int lsb, int msb);              // lsb, msb: 0..127, else ignored
+    void addNoteOn(int note, int velocity, int delta);  // note 0..127, else ignored; velocity clamped to 0..127
+    void addNoteOff(int note, int velocity, int delta); // as addNoteOn
+    void recordPattern(int note, int velocity, bool on); // notes 32..127, others ignored
+    void queueNoteEvent(int type, int note, int velocity, int delta);
+    void compactNoteEvents();
+    void processMidiMessage(int status, int d1, int d2);
 
     // Buffers, made outside processing.
     float* m_oscBlock = nullptr;

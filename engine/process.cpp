@@ -12,7 +12,3 @@ void Korvane::processReplacing(float**, float** outputs, vst2::int32 sampleFrame
             std::memset(outputs[c], 0, sizeof(float) * std::size_t(sampleFrames));
     m_audioEpoch.fetch_add(1, std::memory_order_seq_cst);
 }
-
-vst2::int32 Korvane::processEvents(vst2::VstEvents*) {
-    return 1;
-}
