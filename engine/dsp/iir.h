@@ -9,6 +9,16 @@
 static_assert(std::numeric_limits<long double>::digits == 64,
               "the voice's recipes need x87 extended precision");
 
+// x87 has no flush-to-zero mode and its subnormals cost thousands of cycles,
+// so filter memories that decay in silence are cut to 0 far above that
+// range; nothing this small reaches a float output anyway.
+inline void IIR_flushTiny(long double& v)
+{
+    // A branch, not a select: it stays off the filters' dependency chain.
+    if (v < 1e-300L && v > -1e-300L) [[unlikely]]
+        v = 0;
+}
+
 struct tbiquad {
     long double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0;
 };
@@ -26,6 +36,7 @@ void IIR_resetFIR(tbiquadFIR& s);
 inline long double IIR_FIRlp(tbiquadFIR& s, long double k, long double x)
 {
     s.s = s.s + k * (x - s.s);
+    IIR_flushTiny(s.s);
     if (!std::isfinite(s.s)) [[unlikely]]
         s.s = 0;
     return s.s;
@@ -46,6 +57,9 @@ inline long double IIR_doIIRhigh(tbiquad& s, long double k, long double x)
         IIR_resetIIR(s);
         return 0;
     }
+    IIR_flushTiny(s.s0);
+    IIR_flushTiny(s.s1);
+    IIR_flushTiny(s.s2);
     return h3 > 1 ? 1 : (h3 < -1 ? -1 : h3);
 }
 

@@ -49,6 +49,8 @@ long double tolvik_IIR_IIRlp3pole(tbiquad& s, long double cutoff, long double re
         IIR_resetIIR(s);
         return 0;
     }
+    IIR_flushTiny(b);
+    IIR_flushTiny(l);
     s.s1 = b;
     s.s0 = l;
     return l;
