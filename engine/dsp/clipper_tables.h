@@ -1,0 +1,26 @@
+#pragma once
+
+// Transfer curves of the clipper's two nonlinear elements, sampled on a
+// uniform grid and read with linear interpolation.
+struct ShaperTable {
+    static constexpr int kSize = 100;
+
+    float x0;     // input at entry 0
+    float unused; // kept for the layout; nothing reads it
+    float scale;  // entries per unit of input
+    int count;    // kSize; reads go by kSize
+    float values[kSize];
+};
+
+// The compressing element, read at |d| / (|d| + 3).
+extern const ShaperTable g_clipT1;
+// The saturation element for inputs of 0 and above, and for negative inputs
+// (both read at the magnitude).
+extern const ShaperTable g_clipTpos;
+extern const ShaperTable g_clipTneg;
+
+// pos = scale (input - x0), truncated toward zero to k: below entry 0 (and
+// for NaN) the first value, from the last entry on the last value,
+// otherwise the line through entries k and k + 1 (which extrapolates for
+// positions between -1 and 0). Never reads outside the table.
+double shaperLookup(const ShaperTable& t, double input);
