@@ -37,26 +37,4 @@ InterpPack::InterpPack()
     }
 }
 
-float InterpPack::interpolate(const float* src, uint32_t frac) const {
-    const uint32_t phase = frac >> FRAC_BITS;
-    const float f = float(frac & ((1u << FRAC_BITS) - 1)) * (1.0f / float(1u << FRAC_BITS));
-    const float* c = &_coef[std::size_t(phase) * NBR_TAPS];
-    const float* d = &_slope[std::size_t(phase) * NBR_TAPS];
-    const float* x = src - (HALF_LEN - 1);
-    // Independent partial sums let the compiler keep them in vector lanes.
-    float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-    float b0 = 0, b1 = 0, b2 = 0, b3 = 0;
-    for (int m = 0; m < NBR_TAPS; m += 4) {
-        a0 += c[m] * x[m];
-        a1 += c[m + 1] * x[m + 1];
-        a2 += c[m + 2] * x[m + 2];
-        a3 += c[m + 3] * x[m + 3];
-        b0 += d[m] * x[m];
-        b1 += d[m + 1] * x[m + 1];
-        b2 += d[m + 2] * x[m + 2];
-        b3 += d[m + 3] * x[m + 3];
-    }
-    return ((a0 + a1) + (a2 + a3)) + f * ((b0 + b1) + (b2 + b3));
-}
-
 } // namespace rspl

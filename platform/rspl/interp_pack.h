@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace rspl {
@@ -13,19 +14,48 @@ class InterpPack {
 public:
     static constexpr int HALF_LEN = 24;           // kernel reach on each side, samples
     static constexpr int NBR_TAPS = 2 * HALF_LEN; // samples under the kernel
-    static constexpr int PHASE_BITS = 8;          // kernel phases: 2^PHASE_BITS per sample
+    // 2^PHASE_BITS kernel phases per sample, blended linearly; 64 keep the
+    // whole table in the first-level cache.
+    static constexpr int PHASE_BITS = 6;
 
     InterpPack();
 
     // Samples a table must hold before its first and after its last sample.
     static constexpr long get_len_pre() { return HALF_LEN - 1; }
-    static constexpr long get_len_post() { return HALF_LEN + 1; }
+    static constexpr long get_len_post() { return HALF_LEN; }
 
     // One interpolated value at sample src[0] plus frac / 2^32; reads
     // src[-get_len_pre()] .. src[HALF_LEN].
-    float interpolate(const float* src, uint32_t frac) const;
+    float interpolate(const float* src, uint32_t frac) const {
+        const uint32_t phase = frac >> FRAC_BITS;
+        const float f = float(frac & ((1u << FRAC_BITS) - 1)) * (1.0f / float(1u << FRAC_BITS));
+        const float* c = &_coef[std::size_t(phase) * NBR_TAPS];
+        const float* d = &_slope[std::size_t(phase) * NBR_TAPS];
+        const float* x = src - (HALF_LEN - 1);
+        // Two vector sums per dot product halve the chain of dependent adds.
+        V4 a0{}, a1{}, b0{}, b1{};
+        for (int m = 0; m < NBR_TAPS; m += 8) {
+            const V4 x0 = load(x + m);
+            const V4 x1 = load(x + m + 4);
+            a0 += load(c + m) * x0;
+            a1 += load(c + m + 4) * x1;
+            b0 += load(d + m) * x0;
+            b1 += load(d + m + 4) * x1;
+        }
+        const V4 a = a0 + a1;
+        const V4 b = b0 + b1;
+        return ((a[0] + a[1]) + (a[2] + a[3])) + f * ((b[0] + b[1]) + (b[2] + b[3]));
+    }
 
 private:
+    using V4 = float __attribute__((vector_size(16)));
+    static V4 load(const float* p) {
+        V4 v;
+        std::memcpy(&v, p, sizeof(v));
+        return v;
+    }
+    static_assert(NBR_TAPS % 8 == 0);
+
     static constexpr int NBR_PHASES = 1 << PHASE_BITS;
     static constexpr int FRAC_BITS = 32 - PHASE_BITS;
 
