@@ -289,6 +289,20 @@ TEST_F(FakeHostTest, OpensAndSetsUpOnLoadAndClosesInOrder) {
     EXPECT_EQ(fake().mainsValues, (std::vector<vst2::intptr>{1, 0}));
 }
 
+TEST_F(FakeHostTest, SetUpChangesWhileResumedSuspendFirst) {
+    PluginHost& host = load();
+    host.resume();
+    fake().opcodes.clear();
+    host.setBlockSize(1024);
+    host.setSampleRate(48000.0);
+    EXPECT_EQ(fake().opcodes,
+              (std::vector<vst2::int32>{vst2::effMainsChanged, vst2::effSetBlockSize, vst2::effMainsChanged,
+                                        vst2::effMainsChanged, vst2::effSetSampleRate, vst2::effMainsChanged}));
+    EXPECT_EQ(fake().mainsValues, (std::vector<vst2::intptr>{1, 0, 1, 0, 1}));
+    EXPECT_TRUE(host.resumed());
+    EXPECT_TRUE(host.process(1024));
+}
+
 struct RefusalCase {
     const char* what;
     FakeSetup setup;
@@ -804,6 +818,18 @@ protected:
 
     std::unique_ptr<PluginHost> kars;
 };
+
+TEST(KarsFileTest, AFileNameWithoutFolderIsTheFileHere) {
+    if (!std::filesystem::exists(kKars))
+        GTEST_SKIP() << "dpf-plugins-vst is not installed";
+    auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::path(kKars).parent_path());
+    std::string error;
+    auto kars = PluginHost::load(std::filesystem::path(kKars).filename(), error);
+    std::filesystem::current_path(previous);
+    ASSERT_TRUE(kars) << error;
+    EXPECT_EQ(kars->effectName(), "Kars");
+}
 
 TEST_F(KarsTest, ReportsItsIdentity) {
     // Kars exports only the old "main" entry.

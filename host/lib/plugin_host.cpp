@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <new>
+#include <unistd.h>
 
 namespace korvane::host {
 
@@ -124,7 +125,9 @@ PluginHost::PluginHost(const HostConfig& config)
 }
 
 std::unique_ptr<PluginHost> PluginHost::load(const std::string& path, std::string& error, const HostConfig& config) {
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // dlopen takes a name without a slash for a library to search for; a file here is meant.
+    std::string file = path.find('/') == std::string::npos && access(path.c_str(), F_OK) == 0 ? "./" + path : path;
+    void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* reason = dlerror();
         error = std::string("cannot load the plug-in: ") + (reason ? reason : path.c_str());
@@ -236,9 +239,27 @@ vst2::intptr PluginHost::canDo(const std::string& capability) {
     return dispatch(vst2::effCanDo, 0, 0, buffer, 0.0f);
 }
 
+// Hosts change the set-up only while the plug-in is suspended.
+class PluginHost::SuspendScope {
+public:
+    explicit SuspendScope(PluginHost& host) : m_host(host), m_wasResumed(host.m_resumed) {
+        if (m_wasResumed)
+            m_host.suspend();
+    }
+    ~SuspendScope() {
+        if (m_wasResumed)
+            m_host.resume();
+    }
+
+private:
+    PluginHost& m_host;
+    bool m_wasResumed;
+};
+
 void PluginHost::setSampleRate(double rate) {
     if (!(rate > 0.0) || !std::isfinite(rate))
         return;
+    SuspendScope scope(*this);
     m_sampleRate = rate;
     m_transport.setSampleRate(rate);
     dispatch(vst2::effSetSampleRate, 0, 0, nullptr, float(rate));
@@ -247,6 +268,7 @@ void PluginHost::setSampleRate(double rate) {
 void PluginHost::setBlockSize(int frames) {
     if (frames < 1 || frames > 65536)
         return;
+    SuspendScope scope(*this);
     m_blockSize = frames;
     sizeBuffers();
     dispatch(vst2::effSetBlockSize, 0, frames);

@@ -107,6 +107,7 @@ public:
     int numPrograms() const { return m_numPrograms; }
 
     // Set-up, outside processing.
+    // Both suspend a resumed plug-in for the change and resume it after.
     void setSampleRate(double rate);  // > 0
     void setBlockSize(int frames);    // 1..65536, sizes the host's buffers
     void resume();                    // effMainsChanged on
@@ -180,6 +181,7 @@ public:
     vst2::intptr callback(vst2::int32 opcode, vst2::int32 index, vst2::intptr value, void* ptr, float opt);
 
 private:
+    class SuspendScope;
     explicit PluginHost(const HostConfig& config);
     static std::unique_ptr<PluginHost> start(std::unique_ptr<PluginHost> host, vst2::PluginEntry entry,
                                              std::string& error);

@@ -20,6 +20,8 @@ const char* const kCapabilities[] = {
     "receiveVstTimeInfo", "offline",          "midiProgramNames", "bypass",
 };
 
+std::string orNone(const std::string& names) { return names.empty() ? "none" : names; }
+
 const char* answerText(vst2::intptr answer) {
     if (answer > 0)
         return "yes";
@@ -37,7 +39,7 @@ void printPins(PluginHost& plugin, const char* kind, int count, bool output) {
             continue;
         }
         std::printf("%s %d: label %s, short %s, flags 0x%x (%s), arrangement %d\n", kind, i, quoted(pin->label).c_str(),
-                    quoted(pin->shortLabel).c_str(), unsigned(pin->flags), host::pinFlagNames(pin->flags).c_str(),
+                    quoted(pin->shortLabel).c_str(), unsigned(pin->flags), orNone(host::pinFlagNames(pin->flags)).c_str(),
                     int(pin->arrangement));
     }
 }
@@ -66,7 +68,7 @@ int runInfo(const Arguments& arguments) {
     std::printf("effect version: %d\n", int(plugin->effect().version));
     std::printf("vst version: %" PRIdPTR "\n", plugin->vstVersion());
     std::printf("category: %s (%" PRIdPTR ")\n", host::categoryName(category).c_str(), category);
-    std::printf("flags: 0x%x (%s)\n", unsigned(plugin->flags()), host::effectFlagNames(plugin->flags()).c_str());
+    std::printf("flags: 0x%x (%s)\n", unsigned(plugin->flags()), orNone(host::effectFlagNames(plugin->flags())).c_str());
     std::printf("programs: %d\n", plugin->numPrograms());
     std::printf("parameters: %d\n", plugin->numParams());
     std::printf("initial delay: %d\n", int(plugin->effect().initialDelay));
