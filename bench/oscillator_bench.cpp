@@ -7,19 +7,14 @@
 
 namespace {
 
-Oscillator& sharedOsc() {
-    static Oscillator* osc = [] {
-        auto* o = new Oscillator;
-        o->init();
-        return o;
-    }();
-    return *osc;
-}
+// The tables take a while to build: once for every run.
+Oscillator g_osc;
+const bool g_built = (g_osc.init(), true);
 
 // One 512-sample block rendered in 32-sample sub-blocks, as the voice does;
 // the argument is the step note (1..60), the voice playing a quarter of its value.
 void BM_OscillatorBlock(benchmark::State& state) {
-    Oscillator& osc = sharedOsc();
+    Oscillator& osc = g_osc;
     osc.setSquare(state.range(1) != 0);
     const long double value = 440.0L * std::exp2((state.range(0) - 22) / 12.0L);
     std::vector<float> block(512);

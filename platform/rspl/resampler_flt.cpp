@@ -34,6 +34,10 @@ void ResamplerFlt::set_interp(const InterpPack& interp) {
 
 void ResamplerFlt::set_sample(const MipMapFlt& spl) {
     _spl = &spl;
+    const uint64_t len = loop_len();
+    if (len != 0 && _pos >= len) {
+        _pos %= len;
+    }
     choose_level();
 }
 
@@ -59,9 +63,10 @@ void ResamplerFlt::set_pitch(int64_t pitch) {
     choose_level();
 }
 
-// The level where the table is read at more than half and at most one of its
-// samples per output sample: its content (below 0.4 of its rate) then lands
-// below 0.4 of the output rate, and nothing of it above the output's Nyquist.
+// Above pitch 0, the level read at more than half and at most one of its
+// samples per output sample: its content (below 0.4 of its rate) then covers
+// the output up to a fifth of its rate and has nothing above its Nyquist
+// frequency. At or below pitch 0, the sample itself.
 void ResamplerFlt::choose_level() {
     int level = 0;
     if (_pitch > 0) {
