@@ -451,20 +451,9 @@ void PluginHost::closeEditor() {
     m_editorOpen = false;
 }
 
-int PluginHost::timeRequests() const {
-    std::lock_guard lock(m_recordLock);
-    return m_timeRequests;
-}
-
-vst2::int32 PluginHost::lastTimeRequest() const {
-    std::lock_guard lock(m_recordLock);
-    return m_lastTimeRequest;
-}
-
-std::vector<ReceivedEvent> PluginHost::receivedEvents() const {
-    std::lock_guard lock(m_recordLock);
-    return m_received;
-}
+int PluginHost::timeRequests() const { return locked(m_timeRequests); }
+vst2::int32 PluginHost::lastTimeRequest() const { return locked(m_lastTimeRequest); }
+std::vector<ReceivedEvent> PluginHost::receivedEvents() const { return locked(m_received); }
 
 std::vector<ReceivedEvent> PluginHost::takeReceivedEvents() {
     std::vector<ReceivedEvent> events;
@@ -474,45 +463,19 @@ std::vector<ReceivedEvent> PluginHost::takeReceivedEvents() {
     return events;
 }
 
-std::size_t PluginHost::droppedEvents() const {
-    std::lock_guard lock(m_recordLock);
-    return m_dropped;
-}
-
-std::vector<Automation> PluginHost::automation() const {
-    std::lock_guard lock(m_recordLock);
-    return m_automation;
-}
+std::size_t PluginHost::droppedEvents() const { return locked(m_dropped); }
+std::vector<Automation> PluginHost::automation() const { return locked(m_automation); }
 
 void PluginHost::clearAutomation() {
     std::lock_guard lock(m_recordLock);
     m_automation.clear();
 }
 
-int PluginHost::beginEdits() const {
-    std::lock_guard lock(m_recordLock);
-    return m_beginEdits;
-}
-
-int PluginHost::endEdits() const {
-    std::lock_guard lock(m_recordLock);
-    return m_endEdits;
-}
-
-int PluginHost::displayUpdates() const {
-    std::lock_guard lock(m_recordLock);
-    return m_displayUpdates;
-}
-
-int PluginHost::ioChanges() const {
-    std::lock_guard lock(m_recordLock);
-    return m_ioChanges;
-}
-
-std::optional<WindowSize> PluginHost::requestedWindowSize() const {
-    std::lock_guard lock(m_recordLock);
-    return m_windowSize;
-}
+int PluginHost::beginEdits() const { return locked(m_beginEdits); }
+int PluginHost::endEdits() const { return locked(m_endEdits); }
+int PluginHost::displayUpdates() const { return locked(m_displayUpdates); }
+int PluginHost::ioChanges() const { return locked(m_ioChanges); }
+std::optional<WindowSize> PluginHost::requestedWindowSize() const { return locked(m_windowSize); }
 
 bool PluginHost::hostCanDo(const char* capability) {
     static const char* const supported[] = {"sendVstEvents",       "sendVstMidiEvent", "sendVstTimeInfo",

@@ -190,6 +190,10 @@ private:
     void sizeBuffers();
     void sendQueuedEvents();
     void collectEvents(const void* events);
+    template <class T> T locked(const T& record) const {
+        std::lock_guard lock(m_recordLock);
+        return record;
+    }
 
     vst2::AEffect* m_effect = nullptr;
     void* m_library = nullptr;
