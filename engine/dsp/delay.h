@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+
+#include "engine/dsp/delay_buffer.h"
+#include "engine/dsp/highlife_filter.h"
+#include "engine/dsp/iir.h"
+
+// Mono echo fed from the left channel: feedback through an optional
+// low-pass or high-pass, free or tempo-locked time with a gliding read head,
+// and ping-pong between the outputs.
+//
+// The setters may run on another thread than process(): they only publish
+// values; process() takes them over at the start of its next block.
+class Delay {
+public:
+    static constexpr int kLineSize = 131072;
+    static constexpr int kMinDelay = 176;
+    static constexpr int kMaxDelay = kLineSize - 1;
+
+    explicit Delay(int unused = 0);
+
+    void setVolume(float v);    // 0..1 (clamped; NaN ignored)
+    void setFeedback(float v);  // 0..1 (clamped; NaN ignored)
+    void setActive(bool on);    // off empties the line
+    void setPingPong(bool on);
+    void setSync(bool on);      // on: time locked to note values
+    void setTimeF(float x);     // 0..1 (clamped; NaN ignored): 0..2 beats, or a note value in sync
+    void setTune(float t);      // 0..1 (clamped; NaN ignored): <0.5 low-pass, 0.5 none, >0.5 high-pass
+    void setSampleRate(float rate);                // 1..1e6 Hz, else ignored
+    void setSamplePerBeat(double tempo, double rate);  // tempo 1e-3..1e4 BPM, rate 1..1e6 Hz, else ignored
+    // Re-applies the stored time value after a tempo or rate change.
+    void update();
+
+    // out[0] is left (the echo's source), out[1] right; n: samples, >= 0.
+    void process(float** out, int n);
+
+    // Delay in samples, 176..131071, as last set.
+    int getDelayTime() const { return delayTime_.load(std::memory_order_relaxed); }
+    // The time value as last applied (quantised to i/7 in sync).
+    float getTimeF() const { return timeValue_.load(std::memory_order_relaxed); }
+
+private:
+    int computeDelayTime() const;
+    void retime();
+
+    std::atomic<int> delayTime_{22050};
+    std::atomic<float> feedback_{0.3f};
+    std::atomic<float> volume_{0.3f};
+    std::atomic<int> sampleRate_{44100};
+    std::atomic<double> tempo_{120.0};
+    std::atomic<bool> active_{false};
+    std::atomic<bool> sync_{false};
+    std::atomic<float> tune_{0.5f};
+    std::atomic<double> samplesPerBeat_{22050.0};
+    std::atomic<float> timeValue_{0.0f};
+    std::atomic<bool> pingPong_{false};
+    std::atomic<bool> retimePending_{false};
+    std::atomic<bool> clearPending_{false};
+
+    // Audio thread only.
+    bool side_ = false;
+    float crossfade_ = 0.0f;
+    tbiquad highPass_;
+    CHighLifeFilter lowPass_;
+    DelayBuffer line_;
+};
