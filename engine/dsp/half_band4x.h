@@ -114,16 +114,26 @@ struct Lanes {
     }
 };
 
-// Writes a block's memories back. A non-finite input would otherwise stay
-// in them for good, so such a channel starts again from silence.
-inline void save(HalfBand4xChannel& proc, const Lanes& l0, const Lanes& l1, const Lanes& h) {
-    l0.store(proc.low[0]);
-    l1.store(proc.low[1]);
-    h.store(proc.high[0]);
-    if (!proc.finite()) [[unlikely]] {
-        proc.clear();
+// One channel's vectors held in registers for a block.
+struct ChannelLanes {
+    explicit ChannelLanes(HalfBand4xChannel& p) : proc(p), l0(p.low[0]), l1(p.low[1]), h(p.high[0]) {}
+
+    // Writes the memories back. A non-finite input would otherwise stay in
+    // them for good, so such a channel starts again from silence.
+    void save() {
+        l0.store(proc.low[0]);
+        l1.store(proc.low[1]);
+        h.store(proc.high[0]);
+        if (!proc.finite()) [[unlikely]] {
+            proc.clear();
+        }
     }
-}
+
+    HalfBand4xChannel& proc;
+    Lanes l0;
+    Lanes l1;
+    Lanes h;
+};
 
 // Stage L: lanes 0 and 1 of in_pair enter the odd and even path; the
 // result's lanes 2 and 3 are the odd and even path outputs.

@@ -7,18 +7,15 @@ void Upsampler4x::process_block_1ch(int chn, float* dst, const float* src, long 
     if (p == nullptr || dst == nullptr || src == nullptr || nbr_spl <= 0) {
         return;
     }
-    ChnProc& proc = *p;
-    half_band::Lanes l0(proc.low[0]);
-    half_band::Lanes l1(proc.low[1]);
-    half_band::Lanes h(proc.high[0]);
+    half_band::ChannelLanes v(*p);
     for (long i = 0; i < nbr_spl; ++i) {
-        const __m128 yl = half_band::stageL(l0, l1, _mm_set1_ps(src[i]));
+        const __m128 yl = half_band::stageL(v.l0, v.l1, _mm_set1_ps(src[i]));
         // 2x samples: the even path's output first, then the odd path's.
-        const __m128 ye = half_band::stageH(h, _mm_shuffle_ps(yl, yl, _MM_SHUFFLE(3, 3, 3, 3)));
-        const __m128 yd = half_band::stageH(h, _mm_shuffle_ps(yl, yl, _MM_SHUFFLE(2, 2, 2, 2)));
+        const __m128 ye = half_band::stageH(v.h, _mm_shuffle_ps(yl, yl, _MM_SHUFFLE(3, 3, 3, 3)));
+        const __m128 yd = half_band::stageH(v.h, _mm_shuffle_ps(yl, yl, _MM_SHUFFLE(2, 2, 2, 2)));
         _mm_storeu_ps(dst + 4 * i, _mm_shuffle_ps(ye, yd, _MM_SHUFFLE(2, 3, 2, 3)));
     }
-    half_band::save(proc, l0, l1, h);
+    v.save();
 }
 
 } // namespace ohm::studio::genlib
