@@ -26,6 +26,15 @@ std::array<long double, kBlock> saw()
     return v;
 }
 
+// The filter envelope's fall, restarted when it has died away.
+long double cutoffStep(long double& env)
+{
+    env *= 0.99995L;
+    if (env < 0.01L)
+        env = 4.0L;
+    return 0.05L * exp2FromTable(static_cast<double>(env * 0.17L - 0.34L));
+}
+
 void perSample(benchmark::State& state)
 {
     state.counters["ns_per_sample"] = benchmark::Counter(
@@ -41,14 +50,9 @@ void BM_VoiceFilter(benchmark::State& state)
     long double env = 4.0L;
     for (auto _ : state) {
         long double acc = 0;
-        for (int i = 0; i < kBlock; ++i) {
-            env *= 0.99995L;
-            const long double cutoff = 0.05L * exp2FromTable(static_cast<double>(env * 0.17L - 0.34L));
-            acc += tolvik_IIR_IIRlp3pole(s, cutoff, reso, in[std::size_t(i)], 130.813L, kRate);
-        }
+        for (int i = 0; i < kBlock; ++i)
+            acc += tolvik_IIR_IIRlp3pole(s, cutoffStep(env), reso, in[std::size_t(i)], 130.813L, kRate);
         benchmark::DoNotOptimize(acc);
-        if (env < 0.01L)
-            env = 4.0L;
     }
     perSample(state);
 }
@@ -64,16 +68,12 @@ void BM_VoiceChain(benchmark::State& state)
     for (auto _ : state) {
         long double acc = 0;
         for (int i = 0; i < kBlock; ++i) {
-            env *= 0.99995L;
             const long double y1 = IIR_FIRlp(smoother, 0.7L, in[std::size_t(i)]);
             const long double y2 = IIR_doIIRhigh(dcBlocker, 0.0068027L, y1);
-            const long double cutoff = 0.05L * exp2FromTable(static_cast<double>(env * 0.17L - 0.34L));
-            const long double y3 = tolvik_IIR_IIRlp3pole(filter, cutoff, 0.7L, y2, 130.813L, kRate);
+            const long double y3 = tolvik_IIR_IIRlp3pole(filter, cutoffStep(env), 0.7L, y2, 130.813L, kRate);
             acc += dist_dist(y3 * 1.6L);
         }
         benchmark::DoNotOptimize(acc);
-        if (env < 0.01L)
-            env = 4.0L;
     }
     perSample(state);
 }
