@@ -22,9 +22,6 @@ struct alignas(16) HalfBand4xChannel {
         float y[4]; // previous outputs
     };
 
-    static constexpr int kNbrCoefsL = 8;
-    static constexpr int kNbrCoefsH = 3;
-
     // Memories and coefficients 0, except the pass-through section of
     // stage H (lane 2, coefficient 1).
     HalfBand4xChannel();
@@ -83,6 +80,8 @@ public:
     }
 
 protected:
+    ~HalfBand4xBank() = default;
+
     // The channel's processor, or null for an unknown channel.
     ChnProc* channel(int chn) { return chn >= 0 && chn < m_nbr_chn ? &m_chn[chn] : nullptr; }
 
