@@ -1,6 +1,7 @@
 #include "engine/korvane.h"
 
 #include "editor/gravelin3_editor.h"
+#include "engine/dsp/voice_tables.h"
 
 #include <cmath>
 #include <cstdio>
@@ -64,8 +65,20 @@ Korvane::Korvane(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaste
         storeParam(kNbStep, 1.0f);
     }
 
+    initFunTab1();
+    initFunTab2();
+    GVReset();
+
     storeParam(kSlideTime, 0.0f);
     storeParam(kPattSync, 1.0f);
+    m_play = PlayState{};
+    m_play.pattern = m_currentPattern.load();
+    m_soundingNote = -1;
+    m_fadeGain = 1.0;
+    m_fadeStep = 1.0 / 441.0;
+    initMidiOut();
+
+    initResampler();
     storeParam(kAntialias, 1.0f);
     m_antialias = 1.0f;
 
@@ -76,16 +89,29 @@ Korvane::Korvane(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaste
     storeParam(kDelayOn, 0.0f);
     storeParam(kDelaySync, 1.0f);
     storeParam(kDelayPing, 0.0f);
+    m_delay.setActive(false);
+    m_delay.setVolume(0.3f);
+    m_delay.setFeedback(0.3f);
+    m_delay.setTimeF(0.5f);
+    m_delay.setPingPong(false);
+    m_delay.setSync(true);
+    m_delay.setTune(0.5f);
 
     storeParam(kDisto, 0.0f);
     storeParam(kDistSel, 0.0f);
     storeParam(kDistParam1, 0.0f);
     storeParam(kDistParam2, 0.5f);
     m_distoType = 0;
+    m_clipper.clear();
+    m_clipper.m_scream = 0.5f;
+    m_overdrive.m_mix = 0.5f;
     m_distoSwitched = false;
     m_distoTypeChanged = false;
     m_previousDistoType = 0;
     std::memset(m_fadeBuffer, 0, sizeof m_fadeBuffer);
+
+    m_upsampler.set_nbr_chn(1);
+    m_downsampler.set_nbr_chn(1);
 
     m_importLock = true;
 
@@ -120,8 +146,12 @@ void Korvane::growLowRateBuffer() {
 }
 
 void Korvane::resume() {
-    if (!m_oscBlock)
+    m_upsampler.clear_buffers();
+    m_downsampler.clear_buffers();
+    if (!m_oscBlock && blockSize > 0) {
         m_oscBlock = new float[std::size_t(blockSize)]();
+        m_oscBlockCapacity = blockSize;
+    }
     growLowRateBuffer();
     if (!m_crossfadeBuffers[0]) {
         m_crossfadeBuffers[0] = new float[kCrossfadeFrames]();
@@ -132,7 +162,15 @@ void Korvane::resume() {
 void Korvane::setSampleRate(float rate) {
     if (!validRate(rate))
         return;
+    const float previous = sampleRate;
     sampleRate = rate;
+    m_clipper.setSamplerate(int(rate));
+    m_valve.setSamplerate(int(rate));
+    m_volumeSmoother.init(4.0f, rate);
+    if (rate != previous) {
+        m_delay.setSampleRate(rate);
+        m_delay.update();
+    }
     growLowRateBuffer();
 }
 
@@ -143,6 +181,7 @@ void Korvane::setBlockSize(vst2::int32 size) {
     float* block = new float[std::size_t(size)]();
     delete[] m_oscBlock;
     m_oscBlock = block;
+    m_oscBlockCapacity = size;
     growLowRateBuffer();
 }
 

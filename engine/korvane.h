@@ -6,7 +6,18 @@
 // member that crosses threads is an atomic.
 #pragma once
 
+#include "engine/dsp/clipper12.h"
+#include "engine/dsp/cruncher.h"
+#include "engine/dsp/delay.h"
+#include "engine/dsp/downsampler4x.h"
+#include "engine/dsp/iir.h"
+#include "engine/dsp/oscillator.h"
+#include "engine/dsp/overdrive.h"
+#include "engine/dsp/param_smooth.h"
+#include "engine/dsp/upsampler4x.h"
+#include "engine/dsp/valve.h"
 #include "engine/midi_in.h"
+#include "engine/midi_out.h"
 #include "engine/model/song.h"
 #include "engine/params.h"
 #include "vst2/audioeffectx.h"
@@ -65,6 +76,41 @@ public:
     // Sequencer operations from outside the render loop.
     void setStepLength();
     void triggerPattern(int index, int ignored = 0);
+    // Audio thread: a queued switch at a sync point; step recording at a step start.
+    void synchroPattern();
+    void processRecordPatternNote();
+    // UI thread, sync type 1 only: the audio thread carries them out at its
+    // next block start.
+    void internalPlay();
+    void internalStop();
+    // The step now playing, 0..63, for displays.
+    int playingStep() const;
+
+    // MIDI output (audio thread).
+    void addMidiMsg(int status, int note, int velocity, int delta);
+    bool addMidiMsg(unsigned long packed, int delta);
+    void resetPendingNote();
+    void PrepareEventList();
+    bool sendMidiOut(int status, int data1, int data2);
+
+    // Renderers (audio thread). processGravelin2 and processTest2 render n
+    // samples at 44100 Hz for host rates below 22050 Hz; factor = 44100 / rate.
+    void processGravelin(float** inputs, float** outputs, int n);
+    void processGravelin2(float* out, int n, double factor);
+    void processTest(float** inputs, float** outputs, int n);
+    void processTest2(float* out, int n, double factor);
+
+    // Output stage (audio thread).
+    void processDisto(float** out, int n);
+    void processInternalDisto(float** out, int n);
+    void processCrossfade(float** out, int n);
+    void processCrossfade2(float** out, int n);
+    void processGlobalVolume(float** out, int n);
+
+    // Voice.
+    void GVReset();
+    void initResampler();
+    void processResampler2(int n);
 
     // Pattern editing (UI thread). Slot -1 is the current pattern.
     Pattern* getCurrentPattern() { return m_currentPattern.load(); }
@@ -97,8 +143,17 @@ public:
     // Stored value of parameter i as the host set it (0..1); no derivation.
     float storedParam(int index) const { return m_params[std::size_t(index)].load(std::memory_order_relaxed); }
 
-    // Members the editor and other parts read. m_currentStep is the index of
-    // the next step to start (0..64 after the last step: readers clamp).
+    // Members the editor and other parts read (the editor only reads):
+    //   m_syncType            0 host sync, 1 internal clock, 2 midi in
+    //   m_internalPlaying     the internal transport runs (sync type 1)
+    //   m_hostTempo           host tempo in BPM at the last block (the last
+    //                         usable one when the host gave none)
+    //   m_currentStep         the NEXT step to start, 0..64 (64 once the last
+    //                         of 64 steps has started): use playingStep()
+    //                         for the step now playing
+    //   m_hostPlaying         the host transport played at the last block
+    //   m_currentPatternIndex song slot 0..63 of the current pattern
+    //   m_song, m_currentPattern  the pattern store and the pattern that plays
     std::atomic<int> m_syncType{kSyncHost};
     std::atomic<bool> m_internalPlaying{false};
     std::atomic<double> m_hostTempo{120.0};
@@ -171,11 +226,110 @@ public:
 
     // Buffers, made outside processing.
     float* m_oscBlock = nullptr;
+    int m_oscBlockCapacity = 0;
     float* m_lowRateBuffer = nullptr;
     int m_lowRateCapacity = 0;
     float* m_crossfadeBuffers[2] = {nullptr, nullptr};
     static constexpr int kCrossfadeFrames = 16384;
     float m_fadeBuffer[64] = {};
+
+    // Signal blocks, built in this order.
+    Oscillator m_oscillator;
+    Delay m_delay{131072};
+    ohm::studio::genlib::Downsampler4x m_downsampler;
+    ohm::studio::genlib::Upsampler4x m_upsampler;
+    static constexpr int kDistoPiece = 64; // host samples per distortion call
+    float m_oversampleBuffer[4 * kDistoPiece] = {};
+    CParamSmooth m_volumeSmoother{4.0f, 44100.0f};
+    Overdrive m_overdrive;
+    Clipper12 m_clipper;
+    Valve m_valve;
+    Cruncher m_cruncher;
+
+    // UI-thread requests the audio thread applies at its next block start.
+    std::atomic<bool> m_restartRequested{false}; // the current pattern was switched while stopped
+    std::atomic<int> m_transportRequest{0};      // internal transport: 0 none, 1 play, 2 stop
+
+    // The sequencer's play state, owned by the audio thread; the atomics
+    // above publish it. Step pointers point into `pattern` only.
+    struct PlayState {
+        Pattern* pattern = nullptr; // the pattern the last block played
+        double patternPosition = 0.0;
+        double sampleCounter = 0.0;
+        int currentStep = 0;
+        Step* recordStep = nullptr;
+        Step* previousStep = nullptr;
+        Step* nextStep = nullptr;
+    };
+    PlayState m_play;
+    unsigned m_recordCursor = 0;
+    int m_soundingNote = -1; // MIDI note of the last step that started
+    int m_stepSampleCount = 0;
+    int m_oscBlockOffset = 0;
+    double m_fadeGain = 1.0;
+    double m_fadeStep = 1.0 / 441.0;
+    double m_expectedPpq = 0.0; // where the host should be at the next block
+    bool m_expectedPpqValid = false;
+
+    // MIDI output (audio thread only).
+    MidiOutSlot m_midiOutRing[kMidiOutRingSize] = {};
+    int m_midiOutWrite = 0;
+    int m_midiOutRead = 0;
+    bool m_midiOutOverflow = false;
+    std::array<bool, kMidiNotes> m_pendingNoteOn{};  // a note-on went out, its note-off is owed
+    std::array<bool, kMidiNotes> m_delayedNoteOff{}; // note-off owed at the next block's middle
+    vst2::VstMidiEvent m_midiEvents[kMidiOutEvents] = {};
+    MidiOutEventBlock m_vstEvents;
+    int m_midiFrameOffset = 0; // frame of the slice being rendered in the host block
+    int m_hostBlockFrames = 0; // frames of the host block being processed, 0 outside
+    std::uintptr_t m_midiClient = 0; // no CoreMIDI port on this platform
+    std::uintptr_t m_midiSource = 0;
+
+    // Voice (audio thread only), in extended precision.
+    long double m_oscFreq = 0;
+    long double m_glideFactor = 1;
+    long double m_oscPhase = 0;
+    long double m_ampEnv = 0;
+    bool m_gateClosed = true;
+    long double m_cutoffBias = 0;
+    long double m_filterEnv = 2.5L;
+    long double m_accentTarget = 0;
+    long double m_accentEnv = 0;
+    long double m_accentLevel = 0;
+    long double m_accentGain = 0;
+    long double m_noteLevel = 1;
+    bool m_stepAccent = false;
+    bool m_tieToNext = false;
+    bool m_squareWave = false;
+    tbiquadFIR m_oscSmoother;
+    tbiquad m_dcBlocker;
+    tbiquad m_voiceFilter;
+    tbiquad m_spareFilter;
+
+    // Values the voice takes once per block.
+    struct VoiceBlock {
+        long double r = 1;
+        float tuning = 0.5f;
+        float tune = 1;
+        long double keyCut = 0;
+        long double resoBase = 0;
+        float accentDepth = 0;
+        float decay = 1;
+        long double envDepth = 0;
+        long double envOffset = 0;
+        double targetFall = 0;
+        double levelFall = 0;
+        long double phaseStep = 0;
+        int stepSamples = 1;
+        float gateBase = 0;
+        long double smoothSlow = 0;
+        long double smoothFast = 0;
+        long double dcCoef = 0;
+        double sampleRate = 44100.0;
+        bool bandLimited = true;
+        int blockLength = 0;
+    };
+    VoiceBlock m_voiceBlock;
 
 private:
     // Parameter values handed to the signal blocks (blocks.cpp).
@@ -191,6 +345,41 @@ private:
     int delayTimeSamples() const;
     void applyDistoDrive(float v);
     void applyDistoSecond(float v);
+
+    // Block processing (process.cpp, render.cpp, voice.cpp, midi_out.cpp).
+    struct HostTime {
+        bool playing = false; // transport runs and the position is usable
+        double ppq = 0.0;     // quarter notes at the start of the slice
+        double tempo = 120.0; // usable tempo: the host's, or the last good one
+    };
+    void renderHostBlock(float** inputs, float** outputs, int n);
+    void renderSlice(float** inputs, float** outputs, int n, bool first);
+    HostTime readHostTime();
+    void processLowRate(float** outputs, int n);
+    void processDistoType(float** out, int n, int type);
+    void runDistoPiece(float* buf, int n, int type);
+    void processCrossfadeType(float** out, int n, bool on, int type);
+    int m_blockDistoType = 0; // the type this block distorts with
+
+    void randomizeCurrentPattern();
+    void applyUiRequests(double spb);
+    void reposition(double ppq, double spb, bool jump);
+    Pattern* performSwitch();
+    void startStep(Step* step, int i);
+    void publishPlayState();
+
+    void voiceBlockSetup(double sr, int n);
+    void voiceNoteStart(int note, bool accent, bool glide);
+    long double voiceSample(int i);
+
+    void initMidiOut();
+    void midiNoteOn(int note, int velocity, int frame);
+    void midiNoteOff(int note, int frame);
+    void queueDelayedNoteOffs(int n);
+    void handMidiToHost();
+    int midiOutQueued() const;
+
+    HostTime m_hostTime; // the host block's time, read once per processReplacing
 
     void storeParam(int index, float v) { m_params[std::size_t(index)].store(v, std::memory_order_relaxed); }
     void growLowRateBuffer();
