@@ -20,6 +20,7 @@
 #include "engine/midi_out.h"
 #include "engine/model/song.h"
 #include "engine/params.h"
+#include "engine/pattern_retire.h"
 #include "vst2/audioeffectx.h"
 
 #include <array>
@@ -386,6 +387,28 @@ private:
     void updateGateOffset();
 
     std::array<std::atomic<float>, kNumParams> m_params{};
+
+    // Pattern hand-over, state chunk and pattern files (chunk.cpp, pattern_*.cpp).
+    // Replaced patterns wait in m_retired until m_audioEpoch shows that the
+    // audio thread cannot hold them; m_patternLock orders the UI-side pattern
+    // operations among themselves (the host may call setChunk from its own
+    // thread). The audio thread never takes the lock.
+public:
+    // Takes ownership of a complete pattern and puts it in a slot: -1 or the
+    // current slot makes it the current pattern; any slot outside 0..63
+    // frees it and changes nothing.
+    void placePattern(Pattern* pattern, int slot);
+    // Replaced patterns not yet freed.
+    std::size_t retiredPatternCount();
+
+private:
+    Pattern* targetPattern(int slot); // -1 the current pattern, else the slot's; null outside
+    void reclaimPatterns();
+    bool patternInUse(const Pattern* pattern) const;
+    std::recursive_mutex m_patternLock;
+    PatternRetireList m_retired;
+    std::vector<std::uint8_t> m_chunk;         // what getChunk handed out last
+    std::atomic<std::uint64_t> m_randomSeed{0}; // seeds the audio-side randomise
 };
 
 // The factory the entry point calls.
