@@ -1,0 +1,203 @@
+#include "engine/pattern_io.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace pattern_io {
+
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view skipSpace(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && isSpace(text[i]))
+        ++i;
+    return text.substr(i);
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> readFile(const char* path, std::size_t maxBytes) {
+    if (!path || !path[0])
+        return std::nullopt;
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return std::nullopt;
+    std::vector<std::uint8_t> data;
+    std::uint8_t block[4096];
+    bool good = true;
+    for (;;) {
+        const std::size_t got = std::fread(block, 1, sizeof block, f);
+        if (got > maxBytes - std::min(maxBytes, data.size())) {
+            good = false; // larger than any file of this kind
+            break;
+        }
+        data.insert(data.end(), block, block + got);
+        if (got < sizeof block) {
+            good = !std::ferror(f);
+            break;
+        }
+    }
+    std::fclose(f);
+    if (!good)
+        return std::nullopt;
+    return data;
+}
+
+bool writeFile(const char* path, const void* data, std::size_t size) {
+    if (!path || !path[0])
+        return false;
+    std::FILE* f = std::fopen(path, "wb");
+    if (!f)
+        return false;
+    bool good = std::fwrite(data, 1, size, f) == size;
+    good = std::fclose(f) == 0 && good;
+    if (!good)
+        std::remove(path);
+    return good;
+}
+
+bool ByteReader::take(std::size_t n) {
+    if (!m_ok || n > m_size - m_pos) {
+        m_ok = false;
+        return false;
+    }
+    return true;
+}
+
+std::uint8_t ByteReader::u8() {
+    if (!take(1))
+        return 0;
+    return m_data[m_pos++];
+}
+
+std::uint16_t ByteReader::u16() {
+    if (!take(2))
+        return 0;
+    const auto v = std::uint16_t(m_data[m_pos] | (m_data[m_pos + 1] << 8));
+    m_pos += 2;
+    return v;
+}
+
+float ByteReader::f32() {
+    if (!take(4))
+        return 0.0f;
+    std::uint32_t bits = 0;
+    for (int i = 3; i >= 0; --i)
+        bits = (bits << 8) | m_data[m_pos + std::size_t(i)];
+    m_pos += 4;
+    return std::bit_cast<float>(bits);
+}
+
+std::string ByteReader::bytes(std::size_t n) {
+    if (!take(n))
+        return {};
+    std::string s(reinterpret_cast<const char*>(m_data + m_pos), n);
+    m_pos += n;
+    return s;
+}
+
+void ByteReader::skip(std::size_t n) {
+    if (take(n))
+        m_pos += n;
+}
+
+void putU8(std::vector<std::uint8_t>& out, unsigned v) {
+    out.push_back(std::uint8_t(v));
+}
+
+void putU16(std::vector<std::uint8_t>& out, unsigned v) {
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
+}
+
+void putF32(std::vector<std::uint8_t>& out, float v) {
+    const auto bits = std::bit_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(std::uint8_t(bits >> (8 * i)));
+}
+
+int parseInt(std::string_view text) {
+    text = skipSpace(text);
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    long long v = 0;
+    constexpr long long kLimit = 1ll << 32; // beyond the int range either way
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        v = std::min(v * 10 + (c - '0'), kLimit);
+    }
+    if (negative)
+        v = -v;
+    return int(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+std::optional<double> parseDouble(std::string_view text) {
+    text = skipSpace(text);
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    // A second sign is no number ("--1" reads as 0, as atof has it).
+    if (!text.empty() && (text[0] == '+' || text[0] == '-'))
+        return 0.0;
+    double v = 0.0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const auto [ptr, ec] = std::from_chars(begin, end, v, std::chars_format::general);
+    if (ec == std::errc::invalid_argument)
+        return 0.0;
+    if (ec == std::errc::result_out_of_range) {
+        // Too small gives zero; too large gives infinity, which is refused.
+        const auto* e = std::find_if(begin, ptr, [](char c) { return c == 'e' || c == 'E'; });
+        if (e != ptr && e + 1 < ptr && e[1] == '-')
+            return 0.0;
+        return std::nullopt;
+    }
+    if (!std::isfinite(v))
+        return std::nullopt;
+    return negative ? -v : v;
+}
+
+std::optional<float> toFloat(std::optional<double> v) {
+    if (!v || !std::isfinite(*v))
+        return std::nullopt;
+    constexpr double kMax = std::numeric_limits<float>::max();
+    return float(std::clamp(*v, -kMax, kMax));
+}
+
+std::string formatFloat(float v) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, v);
+    return std::string(text, result.ptr);
+}
+
+std::string formatFixed6(float v) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 6);
+    return std::string(text, result.ptr);
+}
+
+std::string nameFromPath(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = file.rfind('.');
+    if (dot == std::string_view::npos)
+        return "Default";
+    return std::string(file.substr(0, std::min<std::size_t>(dot, 24)));
+}
+
+} // namespace pattern_io
