@@ -14,6 +14,7 @@ public:
     ~Gravelin3Editor() override = default;
 
     bool getRect(vst2::ERect** rect) override;
+    bool hasWindow() const override { return false; }
 
     // Engine to editor.
     void setParameter(int index, float value);

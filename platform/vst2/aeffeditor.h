@@ -23,6 +23,9 @@ public:
     }
     virtual void close() { systemWindow = nullptr; }
     virtual bool isOpen() const { return systemWindow != nullptr; }
+    // False for an editor that cannot build a window on this platform: the
+    // host is then told there is no editor and shows its own controls.
+    virtual bool hasWindow() const { return true; }
     virtual void idle() {}
 
     AudioEffect* getEffect() { return effect; }

@@ -82,7 +82,7 @@ AudioEffect::~AudioEffect() {
 
 void AudioEffect::setEditor(AEffEditor* newEditor) {
     editor = newEditor;
-    if (editor)
+    if (editor && editor->hasWindow())
         cEffect.flags |= effFlagsHasEditor;
     else
         cEffect.flags &= ~effFlagsHasEditor;
