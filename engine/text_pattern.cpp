@@ -1,0 +1,388 @@
+// The "ABL2" and "ABL3" text patterns (".pat"). The ABL2 reader hands a file
+// over to the ABL3 reader as soon as a comment line marks it as ABL3.
+//
+// A tune line sets its parameters when it is read, even when a later line
+// rejects the file; the readers below collect those settings in order and
+// the caller applies them before it places the pattern, which comes to the
+// same thing.
+#include "editor/gravelin3_editor.h"
+#include "engine/korvane.h"
+#include "engine/pattern_io.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using pattern_io::parseDouble;
+using pattern_io::parseInt;
+using pattern_io::toFloat;
+
+constexpr int kDefaultSteps = 16;
+constexpr std::size_t kTunePieceChars = 8;
+
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (lower(text[i]) != lower(prefix[i]))
+            return false;
+    return true;
+}
+
+bool containsNoCase(std::string_view text, std::string_view key) {
+    for (std::size_t i = 0; i + key.size() <= text.size(); ++i)
+        if (starts_with(text.substr(i), key))
+            return true;
+    return false;
+}
+
+std::string_view trim(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+void split(std::string_view text, char separator, std::vector<std::string_view>& list) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (end > start)
+            list.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+std::string remove_char(std::string_view text, char c) {
+    std::string out;
+    for (char ch : text)
+        if (ch != c)
+            out.push_back(ch);
+    return out;
+}
+
+// Lines as getline gives them: each with its line end, the last maybe without.
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        out.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return out;
+}
+
+// The number after the last ":", with its sign bit cleared.
+int metaCount(std::string_view line) {
+    const std::size_t colon = line.rfind(':');
+    const int v = parseInt(line.substr(colon + 1));
+    return int(unsigned(v) & 0x7FFFFFFFu);
+}
+
+struct Setting {
+    int index;
+    float value;
+};
+
+struct TextRead {
+    std::vector<Setting> settings; // applied in order, whatever becomes of the pattern
+    std::unique_ptr<Pattern> pattern; // null: nothing is placed
+    bool abl3 = false;                // an ABL2 reading met the ABL3 meta tag
+};
+
+void addSetting(TextRead& r, int index, std::optional<float> value, bool cutoff) {
+    if (!value)
+        return; // not finite: refused
+    float v = *value;
+    if (cutoff)
+        v = float(double(v) / 2.4);
+    r.settings.push_back({index, v});
+}
+
+void abl2Tune(std::string_view line, TextRead& r) {
+    static constexpr int kIndex[] = {kTuning, kCutOff, kResonance, kEnvMod, kDecay, kAccent, kWaveform};
+    std::vector<std::string_view> pieces;
+    split(line, ':', pieces);
+    for (std::size_t i = 1; i < pieces.size() && i <= std::size(kIndex); ++i) {
+        const std::string_view piece = trim(pieces[i]).substr(0, kTunePieceChars);
+        std::optional<double> v = parseDouble(piece);
+        if (v)
+            *v = std::clamp(*v, 0.0, 1.0);
+        const int index = kIndex[i - 1];
+        addSetting(r, index, toFloat(v), index == kCutOff);
+    }
+}
+
+void abl3Tune(std::string_view line, TextRead& r) {
+    struct Key {
+        const char* text;
+        int index;
+    };
+    static constexpr Key kKeys[] = {{"tune", kTuning},  {"cutof", kCutOff},   {"reso", kResonance},
+                                    {"envmod", kEnvMod}, {"decay", kDecay},    {"accent", kAccent},
+                                    {"waveform", kWaveform}, {"volume", kVolume}};
+    std::vector<std::string_view> tokens;
+    split(line, ' ', tokens);
+    for (std::size_t t = 0; t < tokens.size(); ++t) {
+        for (const Key& key : kKeys) {
+            if (!containsNoCase(tokens[t], key.text))
+                continue;
+            if (t + 1 == tokens.size())
+                return;
+            addSetting(r, key.index, toFloat(parseDouble(tokens[t + 1])), key.index == kCutOff);
+        }
+    }
+}
+
+struct StepLine {
+    int note = 0;
+    bool slide = false;
+    bool accent = false;
+};
+
+int abl2NoteName(std::string_view s) {
+    static constexpr const char* kNames[] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
+    for (int i = 0; i < 12; ++i)
+        if (starts_with(s, kNames[i]))
+            return i + 1;
+    return 0;
+}
+
+int digitAt(std::string_view s, std::size_t i) {
+    return i < s.size() && s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : 0;
+}
+
+// Nothing when the line rejects the file.
+std::optional<StepLine> abl2Step(std::string_view line) {
+    const std::string s = remove_char(line, ' ');
+    if (s.size() < 5)
+        return std::nullopt;
+    const int name = abl2NoteName(s);
+    if (name == 0)
+        return std::nullopt;
+    StepLine step;
+    step.note = digitAt(s, 3) != 0 ? name : 0;
+    step.slide = digitAt(s, 4) != 0;
+    step.accent = digitAt(s, 5) != 0;
+    return step;
+}
+
+// Missing tokens: octave flags, accent and slide off, the gate open; with
+// fewer than five tokens the note stays 25.
+StepLine abl3Step(std::string_view line) {
+    std::vector<std::string_view> tokens;
+    split(line, ' ', tokens);
+    auto token = [&tokens](std::size_t i, int missing) {
+        return i < tokens.size() ? parseInt(tokens[i]) : missing;
+    };
+    StepLine step;
+    step.accent = token(3, 0) != 0;
+    step.slide = token(4, 0) != 0;
+    const bool gate = token(5, 1) != 0;
+    long long note = Step::kDefaultNote;
+    if (tokens.size() >= 5) {
+        note = (token(1, 0) != 0 ? 13ll : 25ll) + token(0, 0);
+        if (token(2, 0) != 0)
+            note += 12;
+    }
+    if (!gate) {
+        step.note = 0;
+    } else if (note < 0 || note > Step::kMaxNote) {
+        std::printf("Korvane > ImportABL3Pattern ERROR : note out of range : step disabled\n");
+        step.note = 0;
+    } else {
+        step.note = int(note);
+    }
+    return step;
+}
+
+TextRead readText(std::string_view text, bool abl3, bool withParams, double stepLength) {
+    TextRead r;
+    int count = kDefaultSteps;
+    int i = 0;
+    bool rejected = false;
+    for (std::string_view raw : lines(text)) {
+        const std::string_view line = trim(raw);
+        if (!line.empty() && line[0] == ';') {
+            if (!abl3 && containsNoCase(line, "ABL3 Meta tag:")) {
+                r.abl3 = true;
+                r.pattern.reset();
+                return r;
+            }
+            if (containsNoCase(line, abl3 ? "ABL3 Meta tag:" : "ABL2 Meta tag:"))
+                count = metaCount(line);
+            if (containsNoCase(line, "tune") && (abl3 || withParams)) {
+                if (abl3)
+                    abl3Tune(line, r);
+                else
+                    abl2Tune(line, r);
+                r.settings.push_back({kGate, 0.5f});
+                r.settings.push_back({kGroove, 0.0f});
+            }
+            continue;
+        }
+        if (!r.pattern) {
+            if (count < 2) {
+                rejected = true;
+                break;
+            }
+            r.pattern = std::make_unique<Pattern>(std::min(count, Pattern::kMaxSteps));
+        }
+        if (abl3 && line.empty())
+            continue;
+        if (i >= count)
+            break;
+        std::optional<StepLine> step = abl3 ? std::optional<StepLine>(abl3Step(line)) : abl2Step(line);
+        if (!step) {
+            rejected = true;
+            break;
+        }
+        r.pattern->setStepTimeStart(i * stepLength, i);
+        r.pattern->setStepNote(step->note, i);
+        r.pattern->setStepSlide(step->slide, i);
+        r.pattern->setStepAccent(step->accent, i);
+        ++i;
+    }
+    if (rejected)
+        r.pattern.reset();
+    return r;
+}
+
+const char* const kNoteNames[] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
+
+// A CutOff value for a file whose reader divides by 2.4: the float nearest
+// to c x 2.4 that reads back as c.
+float cutoffForFile(float c) {
+    float w = float(double(c) * 2.4);
+    for (float candidate : {w, std::nextafter(w, 0.0f), std::nextafter(w, 10.0f)})
+        if (float(double(candidate) / 2.4) == c)
+            return candidate;
+    return w;
+}
+
+} // namespace
+
+void Korvane::importABLPattern(const char* path, int slot, bool withParams) {
+    std::lock_guard lock(m_patternLock);
+    reclaimPatterns();
+    if (slot < -1 || slot >= Song::kSlots)
+        return;
+    const auto bytes = pattern_io::readFile(path);
+    if (!bytes || bytes->empty())
+        return;
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    TextRead r = readText(text, false, withParams, m_stepLength);
+    for (const Setting& s : r.settings)
+        setParameter(s.index, s.value);
+    if (r.abl3) {
+        importABL3Pattern(path, slot, false);
+        return;
+    }
+    if (!r.pattern)
+        return;
+    r.pattern->name = pattern_io::nameFromPath(path);
+    placePattern(r.pattern.release(), slot);
+    if (m_editor)
+        m_editor->updateDisplay(false);
+}
+
+void Korvane::importABL3Pattern(const char* path, int slot, bool) {
+    std::lock_guard lock(m_patternLock);
+    reclaimPatterns();
+    if (slot < -1 || slot >= Song::kSlots)
+        return;
+    const auto bytes = pattern_io::readFile(path);
+    if (!bytes || bytes->empty())
+        return;
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    TextRead r = readText(text, true, false, m_stepLength);
+    for (const Setting& s : r.settings)
+        setParameter(s.index, s.value);
+    if (!r.pattern)
+        return;
+    r.pattern->name = pattern_io::nameFromPath(path);
+    placePattern(r.pattern.release(), slot);
+    if (m_editor)
+        m_editor->updateDisplay(false);
+}
+
+void Korvane::exportABL2Pattern(const char* path) {
+    std::lock_guard lock(m_patternLock);
+    reclaimPatterns();
+    const Pattern* p = m_currentPattern.load();
+    if (!p)
+        return;
+    const int n = p->getNBStep();
+    std::string text = "; ABL2 Meta tag: " + std::to_string(n) + "\n";
+    text += "; tune : " + pattern_io::formatFixed6(getParameter(kTuning));
+    text += " : " + pattern_io::formatFixed6(cutoffForFile(getParameter(kCutOff)));
+    for (int index : {kResonance, kEnvMod, kDecay, kAccent, kWaveform})
+        text += " : " + pattern_io::formatFixed6(getParameter(index));
+    text += "\n";
+    for (int i = 0; i < n; ++i) {
+        const Step* s = p->getStep(i);
+        const int note = s->getNote();
+        const int semitone = note > 0 ? (note - 1) % 12 : 0;
+        const int octave = note > 0 ? (note - 1) / 12 : 0;
+        text += std::string(kNoteNames[semitone]) + std::to_string(octave) + " " + (note > 0 ? "1" : "0") + " " +
+                (s->getSlide() ? "1" : "0") + " " + (s->getAccent() ? "1" : "0") + "\n";
+    }
+    pattern_io::writeFile(path, text.data(), text.size());
+}
+
+void Korvane::exportABL3Pattern(const char* path) {
+    std::lock_guard lock(m_patternLock);
+    reclaimPatterns();
+    const Pattern* p = m_currentPattern.load();
+    if (!p)
+        return;
+    const int n = p->getNBStep();
+    std::string text = "; ABL3 Meta tag: " + std::to_string(n) + "\n";
+    text += "; tune " + pattern_io::formatFloat(getParameter(kTuning));
+    text += " cutoff " + pattern_io::formatFloat(cutoffForFile(getParameter(kCutOff)));
+    text += " reso " + pattern_io::formatFloat(getParameter(kResonance));
+    text += " envmod " + pattern_io::formatFloat(getParameter(kEnvMod));
+    text += " decay " + pattern_io::formatFloat(getParameter(kDecay));
+    text += " accent " + pattern_io::formatFloat(getParameter(kAccent));
+    text += " waveform " + pattern_io::formatFloat(getParameter(kWaveform));
+    text += " volume " + pattern_io::formatFloat(getParameter(kVolume)) + "\n";
+    // semitone, octave down, octave up, accent, slide, gate; the semitone
+    // stays within 0..11 where the octave flags allow it.
+    for (int i = 0; i < n; ++i) {
+        const Step* s = p->getStep(i);
+        const int note = s->getNote();
+        int semitone = 0;
+        int down = 0;
+        int up = 0;
+        if (note > 0 && note <= 24) {
+            down = 1;
+            semitone = note - 13;
+        } else if (note > 36) {
+            up = 1;
+            semitone = note - 37;
+        } else if (note > 0) {
+            semitone = note - 25;
+        }
+        text += std::to_string(semitone) + " " + std::to_string(down) + " " + std::to_string(up) + " " +
+                (s->getAccent() ? "1" : "0") + " " + (s->getSlide() ? "1" : "0") + " " + (note > 0 ? "1" : "0") +
+                "\n";
+    }
+    pattern_io::writeFile(path, text.data(), text.size());
+}
