@@ -200,7 +200,7 @@ public:
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_voiceStopped{true};
     std::atomic<bool> m_hostResync{false};
-    std::atomic<bool> m_midiNoteOn{false};
+    std::atomic<bool> m_midiVoiceActive{false}; // the MIDI-driven voice sounds
     std::array<std::atomic<int>, 128> m_heldNoteCount{};
 
     // Output stage flags.
@@ -224,6 +224,34 @@ public:
     void queueNoteEvent(int type, int note, int velocity, int delta);
     void compactNoteEvents();
     void processMidiMessage(int status, int d1, int d2);
+    void addDelayedNoteOff(int note); // note 0..127, else ignored
+
+    // MIDI-driven voice. play and stop are for the on-screen keyboard's
+    // thread: they queue the note, and the audio thread plays it at its next
+    // block start. Both do nothing outside sync type 2.
+    void play(int note, int velocity, int ignored = 0);
+    void stop(int note, int velocity, int ignored = 0);
+    bool m_midiVoiceReleasing = false;
+    double m_midiVoiceGain = 1.0;
+    float m_declickOffset = 0.0f;
+    double m_declickStep = 1.0 / 441.0;
+    float m_lastOutput = 0.0f;
+    NoteQueue m_keyboardNotes;
+    void midiVoicePress(int note, int velocity);   // audio thread; notes outside 36..95 ignored
+    void midiVoiceRelease(int note, int velocity); // audio thread; notes not held ignored
+    bool midiVoiceTakesBlock(int sync);
+    void renderMidiVoice(float* out, int n, bool lowRate);
+
+    // Host rates below 22050 Hz: the renderers run at 44100 Hz while active.
+    struct LowRate {
+        static constexpr double kRate = 44100.0;
+        bool active = false;
+        double factor = 1.0; // internal samples per host sample
+        double origin = 0.0; // internal time of the slice's first host sample
+    };
+    LowRate m_lowRate;
+    float m_lowRateRate = 0.0f; // the host rate the carried offset belongs to
+    int hostFrame(int internalIndex) const;
 
     // Buffers, made outside processing.
     float* m_oscBlock = nullptr;
@@ -329,6 +357,7 @@ public:
         double sampleRate = 44100.0;
         bool bandLimited = true;
         int blockLength = 0;
+        bool midiDriven = false; // no amplitude envelope, gate, cutoff bias or note-level decay
     };
     VoiceBlock m_voiceBlock;
 
@@ -371,6 +400,8 @@ private:
 
     void voiceBlockSetup(double sr, int n);
     void voiceNoteStart(int note, bool accent, bool glide);
+    // Per-sample factor that takes the note value to target in samples (>= 1).
+    long double voiceGlideFactor(long double target, int samples) const;
     long double voiceSample(int i);
 
     void initMidiOut();

@@ -95,6 +95,11 @@ void Korvane::recordPattern(int note, int velocity, bool on) {
     }
 }
 
+void Korvane::addDelayedNoteOff(int note) {
+    if (note >= 0 && note < kMidiNotes)
+        m_delayedNoteOff[std::size_t(note)] = true;
+}
+
 void Korvane::addNoteOn(int note, int velocity, int delta) {
     queueNoteEvent(kNoteEventOn, note, velocity, delta);
 }

@@ -2,6 +2,7 @@
 // press-order tables of held notes.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 inline constexpr int kMidiNotes = 128;
@@ -78,3 +79,37 @@ int latestHeld(const Table& table) {
     }
     return best;
 }
+
+class NoteQueue {
+public:
+    static constexpr int kSlots = 64;
+
+    // Producer side. Presses take at most half the ring, so a release for
+    // every press queued always finds room. Returns whether it was queued.
+    bool push(const NoteEvent& e) {
+        const int w = m_write.load(std::memory_order_relaxed);
+        const int r = m_read.load(std::memory_order_acquire);
+        const int used = (w - r + kSlots) % kSlots;
+        const int limit = e.type == kNoteEventOn ? kSlots / 2 - 1 : kSlots - 1;
+        if (used >= limit)
+            return false;
+        m_slots[w] = e;
+        m_write.store((w + 1) % kSlots, std::memory_order_release);
+        return true;
+    }
+
+    // Consumer side (the audio thread). False when empty.
+    bool pop(NoteEvent& e) {
+        const int r = m_read.load(std::memory_order_relaxed);
+        if (r == m_write.load(std::memory_order_acquire))
+            return false;
+        e = m_slots[r];
+        m_read.store((r + 1) % kSlots, std::memory_order_release);
+        return true;
+    }
+
+private:
+    NoteEvent m_slots[kSlots] = {};
+    std::atomic<int> m_write{0};
+    std::atomic<int> m_read{0};
+};

@@ -37,7 +37,8 @@ bool Korvane::addMidiMsg(unsigned long packed, int delta) {
         m_midiOutOverflow = true;
         return false;
     }
-    m_midiOutRing[m_midiOutWrite] = {std::uint64_t(packed) & 0xFFFFFFu, 0, std::int64_t(m_midiFrameOffset) + delta};
+    m_midiOutRing[m_midiOutWrite] = {std::uint64_t(packed) & 0xFFFFFFu, 0,
+                                      std::int64_t(m_midiFrameOffset) + hostFrame(delta)};
     m_midiOutWrite = next;
     return !m_midiOutOverflow;
 }
@@ -63,7 +64,7 @@ void Korvane::midiNoteOn(int note, int velocity, int frame) {
     m_delayedNoteOff[std::size_t(note)] = false;
     // A deferred note-off of this note queued for later in the block would
     // cut the new note: it moves up to this frame, ahead of the note-on.
-    const std::int64_t at = std::int64_t(m_midiFrameOffset) + frame;
+    const std::int64_t at = std::int64_t(m_midiFrameOffset) + hostFrame(frame);
     const std::uint64_t off = packMidi(kMidiStatusNoteOff, note, 0);
     for (int r = m_midiOutRead; r != m_midiOutWrite; r = nextSlot(r)) {
         MidiOutSlot& s = m_midiOutRing[r];

@@ -257,7 +257,8 @@ void Korvane::setSyncType(float v) {
         if (!m_voiceStopped)
             m_stopRequested = true;
         m_syncType = kSyncMidi;
-        m_midiNoteOn = false;
+        // Nothing is held any more; a MIDI-driven voice still sounding sees
+        // that at its next block and fades out rather than cut.
         for (auto& c : m_heldNoteCount)
             c = 0;
     }

@@ -119,26 +119,6 @@ void Korvane::renderSlice(float** inputs, float** out, int n, bool lowRate) {
     processGlobalVolume(out, n);
 }
 
-void Korvane::processLowRate(float** out, int n) {
-    const float rate = getSampleRate();
-    const double b = rate > 0.0f ? double(kInternalRate / rate) : 1.0;
-    const int m = std::min(int(std::ceil(n * b)), m_lowRateCapacity);
-    float* buf = m_lowRateBuffer;
-    std::fill(buf, buf + m, 0.0f);
-    processGravelin2(buf, m, b);
-    for (int i = 0; i < n; ++i) {
-        const double x = i * b;
-        const int k = std::min(int(x), m - 1);
-        float v = buf[k];
-        if (k + 1 < m) {
-            const float d = buf[k + 1] - buf[k];
-            v = float(buf[k] + d * (x - k));
-        }
-        out[0][i] = v;
-        out[1][i] = v;
-    }
-}
-
 void Korvane::runDistoPiece(float* buf, int n, int type) {
     auto oversampled = [&](auto& unit) {
         if (!unit.m_oversampling) {

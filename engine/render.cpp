@@ -39,6 +39,17 @@ bool atSyncPoint(double counter, long long interval) {
     return static_cast<long long>(counter) % interval == 0;
 }
 
+// At the internal rate the counter stays below one interval, which keeps its
+// fraction: each wrap is a sync point, and so is a counter of exactly 0.
+bool lowRateSyncPoint(double& counter, double interval) {
+    interval = std::max(interval, 1.0);
+    if (counter >= interval) {
+        counter = std::fmod(counter, interval);
+        return true;
+    }
+    return counter == 0.0;
+}
+
 } // namespace
 
 Korvane::HostTime Korvane::readHostTime() {
@@ -135,7 +146,9 @@ void Korvane::startStep(Step* step, int i) {
         next = p->getStep(0);
     m_play.nextStep = next;
 
-    const bool glide = prevSlide && stepNote(*prev) != 0 && note != 0 && m_oscFreq != 0 && !m_gateClosed;
+    // At the internal rate a slide glides even after the gate closed.
+    const bool glide = prevSlide && stepNote(*prev) != 0 && note != 0 && m_oscFreq != 0 &&
+                       (m_lowRate.active || !m_gateClosed);
     voiceNoteStart(note, accent, glide);
     m_tieToNext = slide && note != 0 && next && stepNote(*next) != 0;
 }
@@ -155,7 +168,8 @@ void Korvane::processGravelin(float** inputs, float** outputs, int n) {
         m_play.recordStep = nullptr;
     }
 
-    const double sr = getSampleRate();
+    // Below 22050 Hz the sequencer runs at the internal rate (low_rate.cpp).
+    const double sr = m_lowRate.active ? LowRate::kRate : getSampleRate();
     const HostTime& ht = m_hostTime;
     double spb = 60.0 * sr / ht.tempo;
     m_samplesPerStep = 0.25 * spb;
@@ -167,17 +181,22 @@ void Korvane::processGravelin(float** inputs, float** outputs, int n) {
     queueDelayedNoteOffs(n);
 
     const int sync = m_syncType;
-    if (sync == kSyncMidi && m_voiceStopped) {
+    if (midiVoiceTakesBlock(sync)) {
         resetPendingNote();
-        processTest(inputs, outputs, n);
+        if (m_lowRate.active)
+            processTest2(outputs[0], n, m_lowRate.factor);
+        else
+            processTest(inputs, outputs, n);
         publishPlayState();
         return;
     }
 
+    // At the internal rate the block is mono and keeps the gate offset last set.
     float* left = outputs[0];
-    float* right = outputs[1];
+    float* right = m_lowRate.active ? nullptr : outputs[1];
     std::memset(left, 0, sizeof(float) * std::size_t(n));
-    updateGateOffset();
+    if (!m_lowRate.active)
+        updateGateOffset();
 
     if (sync == kSyncHost) {
         const bool was = m_hostPlaying;
@@ -210,7 +229,8 @@ void Korvane::processGravelin(float** inputs, float** outputs, int n) {
         if (m_voiceStopped) {
             resetPendingNote();
             m_switchPending = false;
-            std::memcpy(right, left, sizeof(float) * std::size_t(n));
+            if (right)
+                std::memcpy(right, left, sizeof(float) * std::size_t(n));
             publishPlayState();
             return;
         }
@@ -224,7 +244,8 @@ void Korvane::processGravelin(float** inputs, float** outputs, int n) {
         m_samplesPerStep = 0.25 * spb;
         if (m_voiceStopped) {
             resetPendingNote();
-            std::memcpy(right, left, sizeof(float) * std::size_t(n));
+            if (right)
+                std::memcpy(right, left, sizeof(float) * std::size_t(n));
             publishPlayState();
             return;
         }
@@ -240,7 +261,9 @@ void Korvane::processGravelin(float** inputs, float** outputs, int n) {
     voiceBlockSetup(sr, n);
 
     for (int i = 0; i < n && p; ++i) {
-        if (atSyncPoint(m_play.sampleCounter, intervalI) && m_switchPending) {
+        const bool syncPoint = m_lowRate.active ? lowRateSyncPoint(m_play.sampleCounter, interval)
+                                                : atSyncPoint(m_play.sampleCounter, intervalI);
+        if (syncPoint && m_switchPending) {
             p = performSwitch();
             len = stepCount(*p);
         }
@@ -282,6 +305,7 @@ void Korvane::processGravelin(float** inputs, float** outputs, int n) {
         m_play.sampleCounter += 1.0;
     }
 
-    std::memcpy(right, left, sizeof(float) * std::size_t(n));
+    if (right)
+        std::memcpy(right, left, sizeof(float) * std::size_t(n));
     publishPlayState();
 }

@@ -15,6 +15,8 @@ namespace {
 constexpr long double kTwoPi = 6.283185306L;
 constexpr long double kPi = 3.141592653L;
 constexpr long double kSawScale = 0.1591549431217746L;
+// The MIDI-driven voice's square path high-passes without the rate factor.
+constexpr long double kMidiSquareDcCoef = 0.0068027L;
 
 // A stored parameter as the voice uses it: 0..1 whatever was stored.
 float unit(float v) {
@@ -83,20 +85,25 @@ void Korvane::voiceBlockSetup(double sr, int n) {
     b.smoothFast = static_cast<long double>(0.7f) * b.r;
     b.dcCoef = 0.0068027L * b.r;
     b.sampleRate = sr;
-    b.bandLimited = sr >= Oscillator::kMinRate && m_antialias != 0.0f;
+    // Below 22050 Hz the voice runs at the internal rate on the plain waveform.
+    b.bandLimited = getSampleRate() >= Oscillator::kMinRate && m_antialias != 0.0f;
     b.blockLength = n;
+    b.midiDriven = false;
     m_squareWave = storedParam(kWaveform) != 0.0f;
+}
+
+long double Korvane::voiceGlideFactor(long double target, int samples) const {
+    const float detune = 2.0f * m_voiceBlock.tuning - 1.0f;
+    const float to = exp2f(float(log2l(target) + detune));
+    const float from = exp2f(float(log2l(m_oscFreq) + detune));
+    const long double factor = expl(logl(static_cast<long double>(to) / from) / std::max(samples, 1));
+    return std::isfinite(factor) ? factor : 1.0L;
 }
 
 void Korvane::voiceNoteStart(int note, bool accent, bool glide) {
     const long double target = noteFrequency(note);
     if (glide) {
-        const float detune = 2.0f * m_voiceBlock.tuning - 1.0f;
-        const float to = exp2f(float(log2l(target) + detune));
-        const float from = exp2f(float(log2l(m_oscFreq) + detune));
-        m_glideFactor = expl(logl(static_cast<long double>(to) / from) / m_voiceBlock.stepSamples);
-        if (!std::isfinite(m_glideFactor))
-            m_glideFactor = 1.0L;
+        m_glideFactor = voiceGlideFactor(target, m_voiceBlock.stepSamples);
     } else {
         m_glideFactor = 1.0L;
         m_oscFreq = target;
@@ -108,7 +115,14 @@ void Korvane::voiceNoteStart(int note, bool accent, bool glide) {
         m_oscillator.retrigger();
     }
     m_stepAccent = accent;
-    if (accent) {
+    if (m_lowRate.active) {
+        // At the internal rate every step starts the accent afresh: no build-up.
+        m_accentEnv = 0;
+        if (accent) {
+            m_accentLevel = 0.6f;
+            m_accentTarget = 2.0f;
+        }
+    } else if (accent) {
         m_accentLevel = 0.6f;
         if (m_accentEnv > 2.0f)
             m_accentEnv = 2.0f;
@@ -120,24 +134,30 @@ long double Korvane::voiceSample(int i) {
     const VoiceBlock& b = m_voiceBlock;
     const long double r = b.r;
 
-    if ((i & (Oscillator::kUpdateInterval - 1)) == 0)
+    if (b.bandLimited && (i & (Oscillator::kUpdateInterval - 1)) == 0)
         processResampler2(std::min(b.blockLength - m_oscBlockOffset, Oscillator::kUpdateInterval));
 
-    if (m_stepAccent)
-        m_cutoffBias += (-1.75L - m_cutoffBias) * static_cast<long double>(0.00009f) * r;
-    else
-        m_cutoffBias += (-1.0L - m_cutoffBias) * static_cast<long double>(0.0000082f) * r;
+    // The MIDI-driven voice has no cutoff bias, oscillator gate, amplitude
+    // envelope or note-level decay: those belong to the sequencer's steps.
+    const bool seq = !b.midiDriven;
+    if (seq) {
+        if (m_stepAccent)
+            m_cutoffBias += (-1.75L - m_cutoffBias) * static_cast<long double>(0.00009f) * r;
+        else
+            m_cutoffBias += (-1.0L - m_cutoffBias) * static_cast<long double>(0.0000082f) * r;
 
-    const long double oscGate = m_oscFreq != 0 ? 1 : 0;
+        if (m_gateClosed)
+            m_ampEnv += (0 - m_ampEnv) * static_cast<long double>(0.004f) * r;
+        else
+            m_ampEnv += (1 - m_ampEnv) * static_cast<long double>(0.9f) * r;
 
-    if (m_gateClosed)
-        m_ampEnv += (0 - m_ampEnv) * static_cast<long double>(0.004f) * r;
-    else
-        m_ampEnv += (1 - m_ampEnv) * static_cast<long double>(0.9f) * r;
-
-    m_noteLevel += r * ((0 - m_noteLevel) * 0.00001f);
-    if (m_noteLevel < 0.5L)
-        m_noteLevel = 0.5L;
+        m_noteLevel += r * ((0 - m_noteLevel) * 0.00001f);
+        if (m_noteLevel < 0.5L)
+            m_noteLevel = 0.5L;
+    }
+    const long double oscGate = m_oscFreq != 0 || !seq ? 1 : 0;
+    const long double amp = seq ? m_ampEnv : 1.0L;
+    const long double bias = seq ? m_cutoffBias : 0.0L;
 
     if (m_accentTarget > 0)
         m_accentTarget -= b.targetFall;
@@ -149,7 +169,7 @@ long double Korvane::voiceSample(int i) {
     m_accentGain += r * ((m_accentLevel - m_accentGain) * 0.03f);
     m_filterEnv *= b.decay;
 
-    const double octaves = double((m_cutoffBias - b.envOffset) + m_filterEnv * b.envDepth + m_accentEnv * b.accentDepth);
+    const double octaves = double((bias - b.envOffset) + m_filterEnv * b.envDepth + m_accentEnv * b.accentDepth);
     const long double cutoff = b.keyCut * exp2FromTable(octaves);
 
     m_oscPhase += m_oscFreq * b.phaseStep * b.tune;
@@ -159,7 +179,7 @@ long double Korvane::voiceSample(int i) {
             m_oscPhase = std::isfinite(m_oscPhase) ? fmodl(m_oscPhase, kTwoPi) : 0.0L;
     }
 
-    if (!m_tieToNext) {
+    if (seq && !m_tieToNext) {
         const int remaining = b.stepSamples - m_stepSampleCount;
         const float closeAt = (1.0f - 0.25f * float(m_stepAccent)) * b.gateBase +
                               float(m_gateOffset.load(std::memory_order_relaxed));
@@ -181,16 +201,17 @@ long double Korvane::voiceSample(int i) {
     const long double level = (1 + 3.0f * m_accentGain) * m_noteLevel * 0.26666668f;
     if (m_squareWave) {
         const long double y1 = IIR_FIRlp(m_oscSmoother, s < 0 ? b.smoothFast : b.smoothSlow, s);
-        const long double y2 = IIR_doIIRhigh(m_dcBlocker, b.dcCoef, y1);
+        const long double y2 = IIR_doIIRhigh(m_dcBlocker, seq ? b.dcCoef : kMidiSquareDcCoef, y1);
         const long double q = 0.04f * m_accentGain * b.accentDepth + b.resoBase;
         const long double y3 =
-            tolvik_IIR_IIRlp3pole(m_voiceFilter, cutoff, q * 0.992L, y2 * m_ampEnv, m_oscFreq * r, b.sampleRate);
+            tolvik_IIR_IIRlp3pole(m_voiceFilter, cutoff, q * 0.992L, y2 * amp, m_oscFreq * r, b.sampleRate);
         return dist_dist(y3 * ((1 - q) * 1.5f + 1) * level);
     }
     const long double y1 = IIR_FIRlp(m_oscSmoother, b.smoothFast, s);
     const long double y2 = IIR_doIIRhigh(m_dcBlocker, b.dcCoef, y1);
     const long double q = (0.04f * m_accentGain * b.accentDepth + b.resoBase) * 1.1f;
     const long double y3 =
-        tolvik_IIR_IIRlp3pole(m_voiceFilter, cutoff, q * 0.9L, y2 * m_ampEnv, m_oscFreq * r, b.sampleRate);
-    return dist_dist(y3 * ((1 - q) * 1.5f + 1) * 1.5f * level);
+        tolvik_IIR_IIRlp3pole(m_voiceFilter, cutoff, q * 0.9L, y2 * amp, m_oscFreq * r, b.sampleRate);
+    const long double sawLevel = seq ? level : (1 + 3.0f * m_accentGain) * 0.26666668f;
+    return dist_dist(y3 * ((1 - q) * 1.5f + 1) * 1.5f * sawLevel);
 }
