@@ -107,6 +107,10 @@ public:
     void processCrossfade(float** out, int n);
     void processCrossfade2(float** out, int n);
     void processGlobalVolume(float** out, int n);
+    // The same with the type and the on/off state given.
+    void processDistoType(float** out, int n, int type);
+    void processCrossfadeType(float** out, int n, bool on, int type);
+    int m_blockDistoType = 0; // the type this block distorts with
 
     // Voice.
     void GVReset();
@@ -386,10 +390,7 @@ private:
     void renderSlice(float** inputs, float** outputs, int n, bool first);
     HostTime readHostTime();
     void processLowRate(float** outputs, int n);
-    void processDistoType(float** out, int n, int type);
     void runDistoPiece(float* buf, int n, int type);
-    void processCrossfadeType(float** out, int n, bool on, int type);
-    int m_blockDistoType = 0; // the type this block distorts with
 
     void randomizeCurrentPattern();
     void applyUiRequests(double spb);

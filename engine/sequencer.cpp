@@ -184,5 +184,5 @@ void Korvane::applyUiRequests(double spb) {
 }
 
 void Korvane::randomizeCurrentPattern() {
-    // PENDING: processRandomize(-1) once the pattern operations land.
+    processRandomize(-1);
 }

@@ -21,6 +21,7 @@ struct Command {
 };
 
 int runInfo(const Arguments& arguments);
+int runRender(const Arguments& arguments);
 
 // Prints "korvane-host: " and the message to standard error; returns status.
 int fail(int status, const std::string& message);

@@ -5,17 +5,15 @@
 
 #include "editor/gravelin3_editor.h"
 #include "engine/korvane.h"
+#include "tests/support/host_callback_flag.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace testing_support {
-
-// Set while the engine is inside a host callback, so heap counters can
-// leave the host's own bookkeeping out.
-inline thread_local bool tl_inHostCallback = false;
 
 struct MidiOut {
     std::int64_t frame = 0; // block start + deltaFrames
@@ -27,6 +25,11 @@ struct MidiOut {
         return frame == o.frame && status == o.status && data1 == o.data1 && data2 == o.data2;
     }
 };
+
+inline std::ostream& operator<<(std::ostream& os, const MidiOut& e) {
+    return os << "{" << e.frame << ", 0x" << std::hex << e.status << std::dec << ", " << e.data1 << ", " << e.data2
+              << "}";
+}
 
 class PlayHost {
 public:

@@ -1,0 +1,235 @@
+// render PLUGIN OUT.wav [options]: plays the plug-in on the simulated
+// transport for some bars and writes what it sounds to a WAV file, and on
+// request every MIDI event it sent, with its sample position, to a text file.
+#include "host/lib/plugin_host.h"
+#include "host/tool/commands.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvane::tool {
+
+namespace {
+
+using host::PluginHost;
+
+struct RenderOptions {
+    std::string plugin;
+    std::string wav;
+    std::string midiLog;
+    double rate = 44100.0;
+    int block = 512;
+    double tempo = 120.0;
+    int sync = 0; // host, internal, midi
+    double bars = 2.0;
+    int pattern = 1;
+    std::vector<std::pair<std::string, float>> settings;
+};
+
+std::optional<double> number(const std::string& text) {
+    if (text.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::string trimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+    const std::string x = trimmed(a), y = trimmed(b);
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](char p, char q) {
+               return std::tolower(static_cast<unsigned char>(p)) == std::tolower(static_cast<unsigned char>(q));
+           });
+}
+
+// Parses the words after "render"; an empty result means success.
+std::string parse(const Arguments& args, RenderOptions& o) {
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.rfind("--", 0) != 0) {
+            positional.push_back(a);
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return a + " needs a value";
+        const std::string& v = args[++i];
+        const auto n = number(v);
+        if (a == "--rate") {
+            if (!n || *n < 8000.0 || *n > 384000.0)
+                return "--rate takes a sample rate from 8000 to 384000 Hz";
+            o.rate = *n;
+        } else if (a == "--block") {
+            if (!n || *n < 1 || *n > 65536 || *n != std::floor(*n))
+                return "--block takes a whole number of frames from 1 to 65536";
+            o.block = int(*n);
+        } else if (a == "--tempo") {
+            if (!n || *n < 20.0 || *n > 999.0)
+                return "--tempo takes a tempo from 20 to 999 BPM";
+            o.tempo = *n;
+        } else if (a == "--bars") {
+            if (!n || *n <= 0.0 || *n > 1000.0)
+                return "--bars takes a number of bars above 0, at most 1000";
+            o.bars = *n;
+        } else if (a == "--pattern") {
+            if (!n || *n < 1 || *n > 32 || *n != std::floor(*n))
+                return "--pattern takes a pattern slot from 1 to 32";
+            o.pattern = int(*n);
+        } else if (a == "--sync") {
+            if (v == "host")
+                o.sync = 0;
+            else if (v == "internal")
+                o.sync = 1;
+            else if (v == "midi")
+                o.sync = 2;
+            else
+                return "--sync takes host, internal or midi";
+        } else if (a == "--set") {
+            const auto eq = v.rfind('=');
+            const auto value = eq == std::string::npos ? std::nullopt : number(v.substr(eq + 1));
+            if (!value || *value < 0.0 || *value > 1.0 || eq == 0)
+                return "--set takes NAME=VALUE with a value from 0 to 1";
+            o.settings.emplace_back(v.substr(0, eq), float(*value));
+        } else if (a == "--midi-log") {
+            o.midiLog = v;
+        } else {
+            return "unknown option " + a;
+        }
+    }
+    if (positional.size() != 2)
+        return "render takes a plug-in file and a WAV file";
+    o.plugin = positional[0];
+    o.wav = positional[1];
+    return {};
+}
+
+int findParameter(PluginHost& plugin, const std::string& name) {
+    for (int i = 0; i < plugin.numParams(); ++i)
+        if (sameName(plugin.paramName(i), name))
+            return i;
+    return -1;
+}
+
+struct SndfileCloser {
+    void operator()(SNDFILE* f) const { sf_close(f); }
+};
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+} // namespace
+
+int runRender(const Arguments& arguments) {
+    RenderOptions o;
+    if (const std::string problem = parse(arguments, o); !problem.empty())
+        return fail(kExitUsage, problem);
+
+    host::HostConfig config;
+    config.sampleRate = o.rate;
+    config.blockSize = o.block;
+    std::string error;
+    auto plugin = PluginHost::load(o.plugin, error, config);
+    if (!plugin)
+        return fail(kExitFailure, error);
+    if (plugin->numOutputs() < 1)
+        return fail(kExitFailure, "the plug-in has no outputs");
+
+    // Parameters by name, the sync mode and the pattern slot, before playing.
+    for (const auto& [name, value] : o.settings) {
+        const int index = findParameter(*plugin, name);
+        if (index < 0)
+            return fail(kExitUsage, "the plug-in has no parameter named '" + name + "'");
+        plugin->setParameter(index, value);
+    }
+    const int syncIndex = findParameter(*plugin, "Synctype");
+    if (syncIndex >= 0)
+        plugin->setParameter(syncIndex, o.sync * 0.5f);
+    const int bpmIndex = findParameter(*plugin, "int BPM");
+    if (o.sync == 1 && bpmIndex >= 0)
+        plugin->setParameter(bpmIndex, float((std::clamp(o.tempo, 40.0, 300.0) - 40.0) / 260.0));
+    const int triggerIndex = findParameter(*plugin, "trigger pt");
+    if (triggerIndex >= 0)
+        plugin->setParameter(triggerIndex, float(o.pattern - 1) / 32.0f);
+
+    const int channels = plugin->numOutputs();
+    SF_INFO info{};
+    info.samplerate = int(std::lround(o.rate));
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    std::unique_ptr<SNDFILE, SndfileCloser> wav(sf_open(o.wav.c_str(), SFM_WRITE, &info));
+    if (!wav)
+        return fail(kExitFailure, "cannot write " + o.wav + ": " + sf_strerror(nullptr));
+    std::unique_ptr<std::FILE, FileCloser> log;
+    if (!o.midiLog.empty()) {
+        log.reset(std::fopen(o.midiLog.c_str(), "w"));
+        if (!log)
+            return fail(kExitFailure, "cannot write " + o.midiLog);
+        std::fprintf(log.get(), "# sample\tstatus\tdata1\tdata2\n");
+    }
+
+    host::Transport& transport = plugin->transport();
+    transport.setSampleRate(o.rate);
+    transport.setTempo(o.tempo);
+    transport.locate(0.0);
+    transport.setPlaying(true);
+    plugin->resume();
+
+    const long long total = (long long)std::ceil(o.bars * 4.0 * 60.0 / o.tempo * o.rate);
+    std::vector<float> interleaved(std::size_t(o.block) * std::size_t(channels));
+    long long done = 0;
+    std::size_t midiEvents = 0;
+    while (done < total) {
+        const int n = int(std::min<long long>(o.block, total - done));
+        if (!plugin->process(n))
+            return fail(kExitFailure, "the plug-in did not process a block");
+        for (int c = 0; c < channels; ++c) {
+            const float* out = plugin->output(c);
+            for (int i = 0; i < n; ++i)
+                interleaved[std::size_t(i) * std::size_t(channels) + std::size_t(c)] = out[i];
+        }
+        if (sf_writef_float(wav.get(), interleaved.data(), n) != n)
+            return fail(kExitFailure, "cannot write " + o.wav + ": " + sf_strerror(wav.get()));
+        for (const host::ReceivedEvent& e : plugin->takeReceivedEvents()) {
+            if (e.type != vst2::kVstMidiType)
+                continue;
+            ++midiEvents;
+            if (log) {
+                // Events sent outside a block belong to the next one.
+                const long long at = e.duringProcess ? done + e.deltaFrames : done + n;
+                std::fprintf(log.get(), "%lld\t0x%02x\t%d\t%d\n", at, unsigned(e.midi[0]), int(e.midi[1]),
+                             int(e.midi[2]));
+            }
+        }
+        done += n;
+    }
+    if (log && std::fflush(log.get()) != 0)
+        return fail(kExitFailure, "cannot write " + o.midiLog);
+
+    std::printf("wrote %s: %lld frames, %d channels at %d Hz (%g bars at %g BPM), %zu MIDI events\n", o.wav.c_str(),
+                done, channels, info.samplerate, o.bars, o.tempo, midiEvents);
+    if (log)
+        std::printf("wrote %s\n", o.midiLog.c_str());
+    return kExitOk;
+}
+
+} // namespace korvane::tool
