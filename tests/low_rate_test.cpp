@@ -2,6 +2,7 @@
 // comes back at the host rate with the host's tempo and the notes' pitch,
 // however long it plays and however the host cuts its blocks.
 #include "support/midi_events.h"
+#include "support/pattern_lines.h"
 #include "support/play_host.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 using testing_support::MidiBlock;
 using testing_support::MidiOut;
 using testing_support::PlayHost;
+using testing_support::writePlainLine;
 
 namespace {
 
@@ -20,16 +22,6 @@ constexpr double kInternal = 44100.0;
 
 void send(PlayHost& h, MidiBlock b) {
     h.k().processEvents(b.events());
-}
-
-// Sixteen different notes, no slides, no accents: every step sends a note-on.
-void writePlainLine(Korvane& k, int slot = 0) {
-    Pattern* p = k.m_song->getPattern(slot);
-    for (int i = 0; i < 16; ++i) {
-        p->setStepNote(1 + i, i);
-        p->setStepSlide(false, i);
-        p->setStepAccent(false, i);
-    }
 }
 
 // Host frame of the first internal sample at which step j has started, at

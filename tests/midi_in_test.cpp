@@ -2,6 +2,7 @@
 // recording, and what it refuses.
 #include "support/engine_fixture.h"
 #include "support/midi_events.h"
+#include "support/play_host.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 using testing_support::makeEngine;
 using testing_support::MidiBlock;
+using testing_support::PlayHost;
 
 namespace {
 
@@ -352,4 +354,29 @@ TEST(MidiInHelpers, AppendAndRecordRefuseNotesOutsideTheTables) {
     k->setPitchBend(200, 64);
     EXPECT_FALSE(k->m_bendSlideOn);
     EXPECT_FALSE(k->m_bendSlideOff);
+}
+
+TEST(MidiInRecording, AHeldChordAndTheBendRecordIntoTheStartingSteps) {
+    PlayHost h;
+    Korvane& k = h.k();
+    h.info.tempo = 2646000.0 / 32768.0; // 8192 samples per step
+    k.setParameter(kRecPatt, 1.0f);
+    send(k, MidiBlock().on(60, 100).on(48, 90).on(55, 70).bend(9000));
+    h.play(0.0);
+    h.run(4 * 8192, 512);
+    Pattern* p = k.getCurrentPattern();
+    const int notes[4] = {25, 13, 20, 25}; // press order, rotating
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(p->getStep(i)->getNote(), notes[i]) << i;
+        EXPECT_TRUE(p->getStep(i)->getSlide()) << i;
+        EXPECT_FALSE(p->getStep(i)->getAccent()) << i << ": the last velocity was 70";
+    }
+
+    // Bend below the centre and let go: slides are cleared, notes stay.
+    send(k, MidiBlock().bend(100).off(60).off(48).off(55));
+    const int before = p->getStep(5)->getNote();
+    h.run(2 * 8192, 512);
+    EXPECT_FALSE(p->getStep(4)->getSlide());
+    EXPECT_FALSE(p->getStep(5)->getSlide());
+    EXPECT_EQ(p->getStep(5)->getNote(), before);
 }

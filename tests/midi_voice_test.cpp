@@ -39,6 +39,7 @@ struct MidiVoice : ::testing::Test {
             m = std::max(m, std::fabs(h.audioL[i]));
         return m;
     }
+    void expectFadeWhenLeaving(float sync);
     // Largest step between neighbouring output samples.
     float largestStep(std::size_t from, std::size_t to) const {
         float m = 0.0f;
@@ -337,43 +338,36 @@ TEST(MidiVoiceHandOver, FromTheSequencerAfterItsFade) {
     EXPECT_TRUE(h.notesOn().size() == 1 && h.notesOn()[0].data1 == 48) << "the MIDI voice sends nothing";
 }
 
-TEST(MidiVoiceHandOver, BackToTheSequencerFadesTheHeldNoteOut) {
-    for (float sync : {0.0f, 0.5f}) {
-        PlayHost h;
-        Korvane& k = h.k();
-        h.keepAudio = true;
-        k.setParameter(kSyncType, 1.0f);
-        send(h, MidiBlock().on(55, 100));
-        h.block(2048);
-        const std::size_t at = h.audioL.size();
-        k.setParameter(kSyncType, sync);
-        h.block(512);
-        EXPECT_FALSE(k.m_midiVoiceActive) << sync;
-        float peakStart = 0.0f, step = 0.0f;
-        for (std::size_t i = at; i < at + 441; ++i) {
-            step = std::max(step, std::fabs(h.audioL[i] - h.audioL[i - 1]));
-            if (i < at + 32)
-                peakStart = std::max(peakStart, std::fabs(h.audioL[i]));
-        }
-        EXPECT_GT(peakStart, 0.01f) << "not cut at the change";
-        EXPECT_LT(step, 0.1f) << sync;
-        for (std::size_t i = at + 441; i < h.audioL.size(); ++i)
-            ASSERT_EQ(h.audioL[i], 0.0f) << sync;
+// A held note, then a change to another sync type: the note fades out over
+// 441 samples instead of stopping dead, and nothing of it stays held.
+void MidiVoice::expectFadeWhenLeaving(float sync) {
+    send(h, MidiBlock().on(55, 100));
+    h.block(2048);
+    const std::size_t at = h.audioL.size();
+    k.setParameter(kSyncType, sync);
+    h.block(512);
+    EXPECT_FALSE(k.m_midiVoiceActive);
+    EXPECT_GT(peak(at, at + 32), 0.01f) << "not cut at the change";
+    EXPECT_LT(largestStep(at, at + 441), 0.1f);
+    EXPECT_EQ(peak(at + 441, h.audioL.size()), 0.0f);
 
-        // No stuck note: back in midi in, the old note's release is harmless
-        // and the voice waits for a new press.
-        k.setParameter(kSyncType, 1.0f);
-        send(h, MidiBlock().off(55));
-        h.block(512);
-        EXPECT_FALSE(k.m_midiVoiceActive);
-    }
+    // Back in midi in, the old note's release is harmless and the voice
+    // waits for a new press.
+    k.setParameter(kSyncType, 1.0f);
+    send(h, MidiBlock().off(55));
+    h.block(512);
+    EXPECT_FALSE(k.m_midiVoiceActive);
 }
 
-TEST(MidiVoiceHandOver, AQuickRoundTripReleasesRatherThanSticks) {
-    PlayHost h;
-    Korvane& k = h.k();
-    h.keepAudio = true;
-    k.setParameter(kSyncType, 1.0f);
+TEST_F(MidiVoice, ToHostSyncFadesTheHeldNoteOut) {
+    expectFadeWhenLeaving(0.0f);
+}
+
+TEST_F(MidiVoice, ToInternalSyncFadesTheHeldNoteOut) {
+    expectFadeWhenLeaving(0.5f);
+}
+
+TEST_F(MidiVoice, AQuickRoundTripReleasesRatherThanSticks) {
     send(h, MidiBlock().on(55, 100));
     h.block(1024);
     k.setParameter(kSyncType, 0.0f);
