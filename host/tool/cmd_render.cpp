@@ -1,6 +1,7 @@
 // render PLUGIN OUT.wav [options]: plays the plug-in on the simulated
 // transport for some bars and writes what it sounds to a WAV file, and on
 // request every MIDI event it sent, with its sample position, to a text file.
+// A text list of timed notes can play the plug-in's MIDI input.
 #include "host/lib/plugin_host.h"
 #include "host/tool/commands.h"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +30,7 @@ struct RenderOptions {
     std::string plugin;
     std::string wav;
     std::string midiLog;
+    std::string midiIn;
     double rate = 44100.0;
     int block = 512;
     double tempo = 120.0;
@@ -112,6 +115,8 @@ std::string parse(const Arguments& args, RenderOptions& o) {
             o.settings.emplace_back(v.substr(0, eq), float(*value));
         } else if (a == "--midi-log") {
             o.midiLog = v;
+        } else if (a == "--midi-in") {
+            o.midiIn = v;
         } else {
             return "unknown option " + a;
         }
@@ -120,6 +125,62 @@ std::string parse(const Arguments& args, RenderOptions& o) {
         return "render takes a plug-in file and a WAV file";
     o.plugin = positional[0];
     o.wav = positional[1];
+    return {};
+}
+
+// One line per note: "FRAME on NOTE VELOCITY" or "FRAME off NOTE [VELOCITY]",
+// the frame counted from the start of the render; "#" starts a comment.
+struct TimedNote {
+    long long frame = 0;
+    host::MidiMessage message;
+};
+
+constexpr std::size_t kMaxNotes = 1000000;
+
+std::optional<int> midiValue(const std::string& word) {
+    const auto n = number(word);
+    if (!n || *n < 0 || *n > 127 || *n != std::floor(*n))
+        return std::nullopt;
+    return int(*n);
+}
+
+// An empty result means success; the notes come sorted by frame.
+std::string readNotes(const std::string& path, std::vector<TimedNote>& notes) {
+    std::ifstream in(path);
+    if (!in)
+        return "cannot read " + path;
+    std::string line;
+    for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+        line = line.substr(0, line.find('#'));
+        std::vector<std::string> words;
+        for (std::size_t at = 0; (at = line.find_first_not_of(" \t\r", at)) != std::string::npos;) {
+            const std::size_t end = line.find_first_of(" \t\r", at);
+            words.push_back(line.substr(at, end - at));
+            at = end;
+        }
+        if (words.empty())
+            continue;
+        const std::string where = path + " line " + std::to_string(lineNo) + ": ";
+        const auto frame = number(words[0]);
+        if (!frame || *frame < 0 || *frame > 1e15 || *frame != std::floor(*frame))
+            return where + "the frame must be a whole number from 0";
+        const bool on = words.size() > 1 && words[1] == "on";
+        const bool off = words.size() > 1 && words[1] == "off";
+        if (!(on && words.size() == 4) && !(off && (words.size() == 3 || words.size() == 4)))
+            return where + "expected FRAME on NOTE VELOCITY or FRAME off NOTE [VELOCITY]";
+        const auto note = midiValue(words[2]);
+        const auto velocity = words.size() == 4 ? midiValue(words[3]) : std::optional<int>(0);
+        if (!note || !velocity)
+            return where + "notes and velocities run from 0 to 127";
+        if (notes.size() == kMaxNotes)
+            return path + ": more than " + std::to_string(kMaxNotes) + " notes";
+        const std::uint8_t status = on ? 0x90 : 0x80;
+        notes.push_back({(long long)*frame, {0, {status, std::uint8_t(*note), std::uint8_t(*velocity)}}});
+    }
+    if (in.bad())
+        return "cannot read " + path;
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const TimedNote& a, const TimedNote& b) { return a.frame < b.frame; });
     return {};
 }
 
@@ -171,6 +232,11 @@ int runRender(const Arguments& arguments) {
     if (triggerIndex >= 0)
         plugin->setParameter(triggerIndex, float(o.pattern - 1) / 32.0f);
 
+    std::vector<TimedNote> notes;
+    if (!o.midiIn.empty())
+        if (const std::string problem = readNotes(o.midiIn, notes); !problem.empty())
+            return fail(kExitUsage, problem);
+
     const int channels = plugin->numOutputs();
     SF_INFO info{};
     info.samplerate = int(std::lround(o.rate));
@@ -198,8 +264,14 @@ int runRender(const Arguments& arguments) {
     std::vector<float> interleaved(std::size_t(o.block) * std::size_t(channels));
     long long done = 0;
     std::size_t midiEvents = 0;
+    std::size_t nextNote = 0;
     while (done < total) {
         const int n = int(std::min<long long>(o.block, total - done));
+        for (; nextNote < notes.size() && notes[nextNote].frame < done + n; ++nextNote) {
+            host::MidiMessage m = notes[nextNote].message;
+            m.deltaFrames = vst2::int32(notes[nextNote].frame - done);
+            plugin->queueMidi(m);
+        }
         if (!plugin->process(n))
             return fail(kExitFailure, "the plug-in did not process a block");
         for (int c = 0; c < channels; ++c) {
@@ -229,6 +301,8 @@ int runRender(const Arguments& arguments) {
                 done, channels, info.samplerate, o.bars, o.tempo, midiEvents);
     if (log)
         std::printf("wrote %s\n", o.midiLog.c_str());
+    if (!o.midiIn.empty())
+        std::printf("played %zu of %zu notes from %s\n", nextNote, notes.size(), o.midiIn.c_str());
     return kExitOk;
 }
 

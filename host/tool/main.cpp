@@ -13,11 +13,14 @@ const Command kCommands[] = {
     {"info", "PLUGIN", "print the plug-in's identity, pins, capabilities and parameters", runInfo},
     {"render",
      "PLUGIN OUT.wav [--rate HZ] [--block FRAMES] [--tempo BPM] [--sync host|internal|midi] [--bars N]\n"
-     "      [--pattern SLOT] [--set NAME=VALUE]... [--midi-log FILE]",
+     "      [--pattern SLOT] [--set NAME=VALUE]... [--midi-log FILE] [--midi-in FILE]",
      "play the plug-in on the simulated transport (default: 2 bars at 120 BPM, 44100 Hz, blocks of 512,\n"
      "      host sync, pattern 1) and write the sound as a 32-bit float WAV file, and with --midi-log every\n"
      "      MIDI event it sent with its sample position; --set sets a parameter by its name to 0..1 (the\n"
-     "      internal clock only starts from the plug-in's editor, so internal sync renders silence)",
+     "      internal clock only starts from the plug-in's editor, so internal sync renders silence);\n"
+     "      --midi-in plays notes from a text file, one per line: FRAME on NOTE VELOCITY or\n"
+     "      FRAME off NOTE [VELOCITY], frames from the render's start, # for comments (with --sync midi\n"
+     "      the voice plays them; in host sync notes 0 to 3 select patterns 1 to 4)",
      runRender},
 };
 
