@@ -178,7 +178,7 @@ TEST(MidiInTriggers, OnlyInHostSync) {
 TEST(MidiInNoteList, MidiSyncQueuesNotesAtTheBlockStart) {
     auto k = makeEngine();
     k->setParameter(kSyncType, 1.0f);
-    send(*k, MidiBlock().on(60, 100, 17).on(64, 0, 300).off(67, 40, 511));
+    send(*k, MidiBlock().on(60, 100, 100000).on(64, 0, -5).off(67, 40, 511)); // stamps are not used
     const auto list = noteList(*k);
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(k->m_noteEventCount, 3);
@@ -354,6 +354,12 @@ TEST(MidiInHelpers, AppendAndRecordRefuseNotesOutsideTheTables) {
     k->setPitchBend(200, 64);
     EXPECT_FALSE(k->m_bendSlideOn);
     EXPECT_FALSE(k->m_bendSlideOff);
+
+    k->addDelayedNoteOff(47);
+    k->addDelayedNoteOff(128);
+    k->addDelayedNoteOff(-1);
+    for (int n = 0; n < kMidiNotes; ++n)
+        EXPECT_EQ(k->m_delayedNoteOff[std::size_t(n)], n == 47) << n;
 }
 
 TEST(MidiInRecording, AHeldChordAndTheBendRecordIntoTheStartingSteps) {
