@@ -22,6 +22,10 @@ struct Command {
 
 int runInfo(const Arguments& arguments);
 int runRender(const Arguments& arguments);
+int runChunkSave(const Arguments& arguments);
+int runChunkLoad(const Arguments& arguments);
+int runPatternShow(const Arguments& arguments);
+int runPatternConvert(const Arguments& arguments);
 
 // Prints "korvane-host: " and the message to standard error; returns status.
 int fail(int status, const std::string& message);

@@ -22,6 +22,19 @@ const Command kCommands[] = {
      "      FRAME off NOTE [VELOCITY], frames from the render's start, # for comments (with --sync midi\n"
      "      the voice plays them; in host sync notes 0 to 3 select patterns 1 to 4)",
      runRender},
+    {"chunk-save", "PLUGIN OUT.b303", "save the plug-in's state chunk (effGetChunk) to a file", runChunkSave},
+    {"chunk-load", "PLUGIN IN.b303 [OUT.b303]",
+     "hand a state chunk file to the plug-in (effSetChunk), print its answer and parameters, and save\n"
+     "      its chunk again to OUT",
+     runChunkLoad},
+    {"pattern-show", "FILE [--from FORMAT] [--slot N]",
+     "read a pattern file (.303, .pat, .phptr, or a .b303 bank) and print its steps and the parameters\n"
+     "      it sets; --slot picks a bank's pattern (1..64); FORMAT: 303, abl, abl2, abl3, phoscyon, bank",
+     runPatternShow},
+    {"pattern-convert", "IN OUT [--from FORMAT] [--to FORMAT] [--slot N]",
+     "read a pattern file and write its pattern (and parameters, where the format holds them) in the\n"
+     "      format of OUT's extension (.pat: ABL3) or --to",
+     runPatternConvert},
 };
 
 void printUsage(std::FILE* out) {
