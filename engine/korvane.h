@@ -358,6 +358,16 @@ public:
         long double smoothSlow = 0;
         long double smoothFast = 0;
         long double dcCoef = 0;
+        // Rates and steps of the per-sample updates, r folded in.
+        long double biasRateAccent = 0;
+        long double biasRatePlain = 0;
+        long double ampRateClosed = 0;
+        long double ampRateOpen = 0;
+        long double noteDecay = 1;
+        long double accentEnvRate = 0;
+        long double accentGainRate = 0;
+        long double accentReso = 0;
+        long double phaseIncrement = 0;
         double sampleRate = 44100.0;
         bool bandLimited = true;
         int blockLength = 0;
@@ -392,7 +402,6 @@ private:
     void processLowRate(float** outputs, int n);
     void runDistoPiece(float* buf, int n, int type);
 
-    void randomizeCurrentPattern();
     void applyUiRequests(double spb);
     void reposition(double ppq, double spb, bool jump);
     Pattern* performSwitch();

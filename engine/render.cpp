@@ -155,7 +155,7 @@ void Korvane::startStep(Step* step, int i) {
 
 void Korvane::processGravelin(float** inputs, float** outputs, int n) {
     if (m_randomizeRequested.exchange(false))
-        randomizeCurrentPattern();
+        processRandomize(-1);
 
     // Step pointers are good only inside the pattern they came from: a
     // pattern replaced since the last block takes them all away.
@@ -260,9 +260,22 @@ void Korvane::processGravelin(float** inputs, float** outputs, int n) {
 
     voiceBlockSetup(sr, n);
 
+    // Samples to the next sync point while the counter counts up from 0 or
+    // more; -1 has each sample test the counter itself.
+    long long toSync = -1;
+    if (!m_lowRate.active && m_play.sampleCounter >= 0.0) {
+        const long long r = static_cast<long long>(m_play.sampleCounter) % intervalI;
+        toSync = r == 0 ? 0 : intervalI - r;
+    }
+
     for (int i = 0; i < n && p; ++i) {
-        const bool syncPoint = m_lowRate.active ? lowRateSyncPoint(m_play.sampleCounter, interval)
-                                                : atSyncPoint(m_play.sampleCounter, intervalI);
+        bool syncPoint;
+        if (toSync >= 0)
+            syncPoint = toSync == 0;
+        else if (m_lowRate.active)
+            syncPoint = lowRateSyncPoint(m_play.sampleCounter, interval);
+        else
+            syncPoint = atSyncPoint(m_play.sampleCounter, intervalI);
         if (syncPoint && m_switchPending) {
             p = performSwitch();
             len = stepCount(*p);
@@ -270,6 +283,8 @@ void Korvane::processGravelin(float** inputs, float** outputs, int n) {
         if (m_switchPending && syncMode == kPattSyncFree) {
             p = performSwitch();
             len = stepCount(*p);
+            if (!m_lowRate.active)
+                toSync = 0; // the counter restarted at this sample
         }
 
         if (m_stopRequested) {
@@ -291,7 +306,9 @@ void Korvane::processGravelin(float** inputs, float** outputs, int n) {
             m_play.currentStep = 0;
         }
 
-        while (Step* s = p->getStep(m_play.currentStep)) {
+        // The steps that start now; the length is read live, as the pattern's own getStep does.
+        for (int cur; (cur = m_play.currentStep) >= 0 && cur < std::min(p->getNBStep(), Pattern::kMaxSteps);) {
+            Step* s = &p->steps[std::size_t(cur)];
             if (m_play.patternPosition < s->getTimeStart())
                 break;
             startStep(s, i);
@@ -303,6 +320,8 @@ void Korvane::processGravelin(float** inputs, float** outputs, int n) {
         ++m_stepSampleCount;
         m_play.patternPosition += beatsPerSample;
         m_play.sampleCounter += 1.0;
+        if (toSync >= 0)
+            toSync = toSync == 0 ? intervalI - 1 : toSync - 1;
     }
 
     if (right)

@@ -182,7 +182,3 @@ void Korvane::applyUiRequests(double spb) {
         m_stopRequested = true;
     }
 }
-
-void Korvane::randomizeCurrentPattern() {
-    processRandomize(-1);
-}

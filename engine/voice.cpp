@@ -15,6 +15,7 @@ namespace {
 constexpr long double kTwoPi = 6.283185306L;
 constexpr long double kPi = 3.141592653L;
 constexpr long double kSawScale = 0.1591549431217746L;
+constexpr long double kFlushBelow = 1e-30L;
 // The MIDI-driven voice's square path high-passes without the rate factor.
 constexpr long double kMidiSquareDcCoef = 0.0068027L;
 
@@ -84,12 +85,28 @@ void Korvane::voiceBlockSetup(double sr, int n) {
     b.smoothSlow = 0.125L * b.r;
     b.smoothFast = static_cast<long double>(0.7f) * b.r;
     b.dcCoef = 0.0068027L * b.r;
+    b.biasRateAccent = static_cast<long double>(0.00009f) * b.r;
+    b.biasRatePlain = static_cast<long double>(0.0000082f) * b.r;
+    b.ampRateClosed = static_cast<long double>(0.004f) * b.r;
+    b.ampRateOpen = static_cast<long double>(0.9f) * b.r;
+    b.noteDecay = 1 - b.r * 0.00001f;
+    b.accentEnvRate = 0.00144f * b.r;
+    b.accentGainRate = b.r * 0.03f;
+    b.accentReso = 0.04f * b.accentDepth;
+    b.phaseIncrement = b.phaseStep * b.tune;
     b.sampleRate = sr;
     // Below 22050 Hz the voice runs at the internal rate on the plain waveform.
     b.bandLimited = getSampleRate() >= Oscillator::kMinRate && m_antialias != 0.0f;
     b.blockLength = n;
     b.midiDriven = false;
     m_squareWave = storedParam(kWaveform) != 0.0f;
+
+    // Decaying states go to 0 long before they could turn subnormal, which
+    // x87 arithmetic would otherwise crawl through.
+    for (long double* x : {&m_ampEnv, &m_filterEnv, &m_accentEnv, &m_accentGain, &m_accentTarget, &m_oscSmoother.s,
+                           &m_dcBlocker.s0, &m_dcBlocker.s1, &m_dcBlocker.s2})
+        if (std::fabs(*x) < kFlushBelow)
+            *x = 0;
 }
 
 long double Korvane::voiceGlideFactor(long double target, int samples) const {
@@ -142,18 +159,20 @@ long double Korvane::voiceSample(int i) {
     const bool seq = !b.midiDriven;
     if (seq) {
         if (m_stepAccent)
-            m_cutoffBias += (-1.75L - m_cutoffBias) * static_cast<long double>(0.00009f) * r;
+            m_cutoffBias += (-1.75L - m_cutoffBias) * b.biasRateAccent;
         else
-            m_cutoffBias += (-1.0L - m_cutoffBias) * static_cast<long double>(0.0000082f) * r;
+            m_cutoffBias += (-1.0L - m_cutoffBias) * b.biasRatePlain;
 
         if (m_gateClosed)
-            m_ampEnv += (0 - m_ampEnv) * static_cast<long double>(0.004f) * r;
+            m_ampEnv -= m_ampEnv * b.ampRateClosed;
         else
-            m_ampEnv += (1 - m_ampEnv) * static_cast<long double>(0.9f) * r;
+            m_ampEnv += (1 - m_ampEnv) * b.ampRateOpen;
 
-        m_noteLevel += r * ((0 - m_noteLevel) * 0.00001f);
-        if (m_noteLevel < 0.5L)
-            m_noteLevel = 0.5L;
+        if (m_noteLevel > 0.5L) {
+            m_noteLevel *= b.noteDecay;
+            if (m_noteLevel < 0.5L)
+                m_noteLevel = 0.5L;
+        }
     }
     const long double oscGate = m_oscFreq != 0 || !seq ? 1 : 0;
     const long double amp = seq ? m_ampEnv : 1.0L;
@@ -165,14 +184,14 @@ long double Korvane::voiceSample(int i) {
         m_accentTarget = 0;
     if (m_accentLevel > 0)
         m_accentLevel -= b.levelFall;
-    m_accentEnv += (m_accentTarget - m_accentEnv) * 0.00144f * r;
-    m_accentGain += r * ((m_accentLevel - m_accentGain) * 0.03f);
+    m_accentEnv += (m_accentTarget - m_accentEnv) * b.accentEnvRate;
+    m_accentGain += (m_accentLevel - m_accentGain) * b.accentGainRate;
     m_filterEnv *= b.decay;
 
     const double octaves = double((bias - b.envOffset) + m_filterEnv * b.envDepth + m_accentEnv * b.accentDepth);
     const long double cutoff = b.keyCut * exp2FromTable(octaves);
 
-    m_oscPhase += m_oscFreq * b.phaseStep * b.tune;
+    m_oscPhase += m_oscFreq * b.phaseIncrement;
     if (m_oscPhase > kTwoPi) {
         m_oscPhase -= kTwoPi;
         if (!(m_oscPhase <= kTwoPi))
@@ -202,14 +221,14 @@ long double Korvane::voiceSample(int i) {
     if (m_squareWave) {
         const long double y1 = IIR_FIRlp(m_oscSmoother, s < 0 ? b.smoothFast : b.smoothSlow, s);
         const long double y2 = IIR_doIIRhigh(m_dcBlocker, seq ? b.dcCoef : kMidiSquareDcCoef, y1);
-        const long double q = 0.04f * m_accentGain * b.accentDepth + b.resoBase;
+        const long double q = m_accentGain * b.accentReso + b.resoBase;
         const long double y3 =
             tolvik_IIR_IIRlp3pole(m_voiceFilter, cutoff, q * 0.992L, y2 * amp, m_oscFreq * r, b.sampleRate);
         return dist_dist(y3 * ((1 - q) * 1.5f + 1) * level);
     }
     const long double y1 = IIR_FIRlp(m_oscSmoother, b.smoothFast, s);
     const long double y2 = IIR_doIIRhigh(m_dcBlocker, b.dcCoef, y1);
-    const long double q = (0.04f * m_accentGain * b.accentDepth + b.resoBase) * 1.1f;
+    const long double q = (m_accentGain * b.accentReso + b.resoBase) * 1.1f;
     const long double y3 =
         tolvik_IIR_IIRlp3pole(m_voiceFilter, cutoff, q * 0.9L, y2 * amp, m_oscFreq * r, b.sampleRate);
     const long double sawLevel = seq ? level : (1 + 3.0f * m_accentGain) * 0.26666668f;

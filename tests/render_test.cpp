@@ -268,6 +268,24 @@ TEST(RenderVoice, SoundsAtTheDefaults) {
         ASSERT_EQ(h.audioL[i], h.audioR[i]) << i;
 }
 
+TEST(RenderVoice, DecayedStatesSettleAtZeroNotSubnormal) {
+    PlayHost h;
+    Pattern* p = h.k().getCurrentPattern();
+    for (int i = 0; i < 16; ++i) {
+        p->setStepNote(0, i);
+        p->setStepAccent(i == 0, i);
+    }
+    h.play(0.0);
+    h.run(2 * 44100, 512);
+    const Korvane& k = h.k();
+    for (long double x : {k.m_ampEnv, k.m_accentEnv, k.m_oscSmoother.s, k.m_dcBlocker.s0, k.m_dcBlocker.s1,
+                          k.m_dcBlocker.s2})
+        EXPECT_EQ(x, 0.0L);
+    // The accent level stops a hair below 0, and its smoothed value with it.
+    EXPECT_NE(std::fpclassify(k.m_accentGain), FP_SUBNORMAL);
+    EXPECT_LT(std::fabs(k.m_accentGain), 1e-6L);
+}
+
 TEST(HostTransport, StartStopAndFade) {
     PlayHost h;
     h.info.tempo = kExactTempo;
