@@ -1,5 +1,6 @@
 // The pattern-driven renderer: step timing, gate, the MIDI stream it sends,
 // slide and accent, and how it copes with what hosts report.
+#include "tests/support/engine_fixture.h"
 #include "tests/support/play_host.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -499,4 +502,47 @@ TEST(RenderCommand, RefusesBadArguments) {
         const int status = std::system((tool + bad + " 2> /dev/null").c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << bad;
     }
+}
+
+TEST(HostBlocks, BeforeResumeAndWithoutBuffersStaysSilent) {
+    Korvane k(testing_support::minimalHost);
+    std::vector<float> l(256, 1.0f), r(256, 1.0f);
+    float* out[2] = {l.data(), r.data()};
+    k.processReplacing(nullptr, out, 256);
+    for (int i = 0; i < 256; ++i) {
+        ASSERT_EQ(l[std::size_t(i)], 0.0f);
+        ASSERT_EQ(r[std::size_t(i)], 0.0f);
+    }
+    k.processReplacing(nullptr, out, 0);
+    k.processReplacing(nullptr, out, -5);
+    k.processReplacing(nullptr, nullptr, 256);
+    float* half[2] = {l.data(), nullptr};
+    k.processReplacing(nullptr, half, 256);
+    EXPECT_EQ(k.m_audioEpoch % 2, 0u) << "every call leaves the epoch even";
+}
+
+TEST(HostBlocks, LeavesTheHostsFloatingPointModesAlone) {
+    // A host that runs with a lowered x87 precision and without flush-to-zero
+    // gets both back, and the voice sounds the same as under full precision.
+    PlayHost lowered, full;
+    lowered.keepAudio = full.keepAudio = true;
+    for (PlayHost* h : {&lowered, &full})
+        h->play(0.0);
+    unsigned short cw = 0;
+    asm volatile("fnstcw %0" : "=m"(cw));
+    const unsigned short low = static_cast<unsigned short>((cw & ~0x0300u) | 0x0200u); // 53-bit mantissa
+    const unsigned mxcsr = _mm_getcsr();
+    for (int b = 0; b < 40; ++b) {
+        asm volatile("fldcw %0" : : "m"(low));
+        _mm_setcsr(mxcsr & ~0x8040u);
+        lowered.block(512);
+        unsigned short after = 0;
+        asm volatile("fnstcw %0" : "=m"(after));
+        ASSERT_EQ(after, low);
+        ASSERT_EQ(_mm_getcsr(), mxcsr & ~0x8040u);
+        asm volatile("fldcw %0" : : "m"(cw));
+        _mm_setcsr(mxcsr);
+        full.block(512);
+    }
+    EXPECT_EQ(lowered.audioL, full.audioL);
 }
