@@ -1,5 +1,7 @@
 #include "host/lib/plugin_host.h"
 
+#include "host/lib/check_probe.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -73,6 +75,7 @@ thread_local vst2::VstTimeInfo t_timeInfo;
 
 vst2::intptr hostCallback(vst2::AEffect* effect, vst2::int32 opcode, vst2::int32 index, vst2::intptr value, void* ptr,
                           float opt) {
+    probe::HostScope hostWork;
     PluginHost* host = registry().find(effect);
     if (!host)
         host = t_constructing;
@@ -274,8 +277,10 @@ void PluginHost::setBlockSize(int frames) {
     dispatch(vst2::effSetBlockSize, 0, frames);
 }
 
+int PluginHost::frameLimit() const { return std::max(m_blockSize, std::min(m_config.maxFrames, 1 << 20)); }
+
 void PluginHost::sizeBuffers() {
-    std::size_t length = std::size_t(m_blockSize) + kGuardFrames;
+    std::size_t length = std::size_t(frameLimit()) + kGuardFrames;
     m_inputs.assign(std::size_t(m_numInputs), std::vector<float>(length, 0.0f));
     m_outputs.assign(std::size_t(m_numOutputs), std::vector<float>(length, 0.0f));
     m_spare.assign(length, 0.0f);
@@ -320,11 +325,12 @@ void PluginHost::sendQueuedEvents() {
     vst2::VstEvent** list = reinterpret_cast<vst2::VstEvent**>(m_eventBlock.data() + headerWords);
     for (std::size_t i = 0; i < m_queued.size(); ++i)
         list[i] = reinterpret_cast<vst2::VstEvent*>(&m_queued[i]);
+    probe::PluginScope counting;
     dispatch(vst2::effProcessEvents, 0, 0, events, 0.0f);
 }
 
 bool PluginHost::process(int frames) {
-    if (frames < 0 || frames > m_blockSize || !m_effect->processReplacing)
+    if (frames < 0 || frames > frameLimit() || !m_effect->processReplacing)
         return false;
     for (auto& channel : m_outputs) {
         std::fill(channel.begin(), channel.begin() + frames, 0.0f);
@@ -335,7 +341,10 @@ bool PluginHost::process(int frames) {
         m_processingFrames.store(frames);
         if (!m_queued.empty())
             sendQueuedEvents();
-        m_effect->processReplacing(m_effect, m_inputPtrs.data(), m_outputPtrs.data(), frames);
+        {
+            probe::PluginScope counting;
+            m_effect->processReplacing(m_effect, m_inputPtrs.data(), m_outputPtrs.data(), frames);
+        }
         m_processingFrames.store(0);
     }
     bool overrun = false;

@@ -24,6 +24,7 @@ namespace korvane::host {
 struct HostConfig {
     double sampleRate = 44100.0; // answered from the start, even while the plug-in is built
     int blockSize = 512;         // 1..65536
+    int maxFrames = 0;           // blocks may run up to this many frames, past the announced size (0: up to it)
     std::size_t eventCapacity = 65536; // events from the plug-in kept until cleared; later ones are counted as dropped
 };
 
@@ -119,7 +120,7 @@ public:
     // Processing. Queued messages go to the plug-in in one effProcessEvents call
     // just before the next block and stay valid until that block has ended.
     void queueMidi(const MidiMessage& message);
-    // Runs one block of 0..blockSize frames; false (nothing called) otherwise.
+    // Runs one block of 0..max(blockSize, maxFrames) frames; false (nothing called) otherwise.
     bool process(int frames);
     float* input(int channel);               // 0..numInputs-1; the test may fill it
     const float* output(int channel) const;  // 0..numOutputs-1, the last block's frames
@@ -188,6 +189,7 @@ private:
     std::string text(vst2::int32 opcode, vst2::int32 index);
     std::optional<PinInfo> pin(vst2::int32 opcode, int index);
     void sizeBuffers();
+    int frameLimit() const;
     void sendQueuedEvents();
     void collectEvents(const void* events);
     template <class T> T locked(const T& record) const {

@@ -11,6 +11,8 @@ namespace {
 
 const Command kCommands[] = {
     {"info", "PLUGIN", "print the plug-in's identity, pins, capabilities and parameters", runInfo},
+    {"check", "PLUGIN [--only NAMES] [--list] [--seconds S] [--time-scale X] [--seed N] [--no-isolate]",
+     "run the validation suite; one line per check, exit status 0 only when all pass", runCheck},
     {"render",
      "PLUGIN OUT.wav [--rate HZ] [--block FRAMES] [--tempo BPM] [--sync host|internal|midi] [--bars N]\n"
      "      [--pattern SLOT] [--set NAME=VALUE]... [--midi-log FILE] [--midi-in FILE]",

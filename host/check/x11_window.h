@@ -1,0 +1,32 @@
+// A plain X11 window to hand a plug-in's editor as its parent, as a Linux
+// host does. Xlib is loaded at run time, so the validator needs no X
+// libraries to build or to run its other checks.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace korvane::host::check {
+
+class ParentWindow {
+public:
+    // Null with the reason when there is no display to open a window on.
+    static std::unique_ptr<ParentWindow> open(int width, int height, std::string& why);
+    ~ParentWindow();
+    ParentWindow(const ParentWindow&) = delete;
+    ParentWindow& operator=(const ParentWindow&) = delete;
+
+    // The window id as the editor expects it.
+    void* handle() const;
+    // Handles the window's pending events.
+    void pump();
+
+private:
+    ParentWindow() = default;
+    struct Xlib;
+    std::unique_ptr<Xlib> m_x;
+    void* m_display = nullptr;
+    unsigned long m_window = 0;
+};
+
+} // namespace korvane::host::check
