@@ -203,8 +203,8 @@ void Korvane::setProgramName(char* name) {
 
 void Korvane::getProgramName(char*) {}
 
-bool Korvane::canParameterBeAutomated(vst2::int32) {
-    return true;
+bool Korvane::canParameterBeAutomated(vst2::int32 index) {
+    return index >= 0 && index < kNumParams;
 }
 
 bool Korvane::getProgramNameIndexed(vst2::int32, vst2::int32, char*) {

@@ -79,6 +79,7 @@ TEST(Parameters, OutOfRangeIndexes) {
         EXPECT_STREQ(label, " ");
         EXPECT_EQ(k->getParameter(index), 0.0f);
         EXPECT_EQ(display(*k, index), "");
+        EXPECT_FALSE(k->canParameterBeAutomated(index));
         k->setParameter(index, 0.7f); // harmless
     }
     for (int index : {26, 27, 28}) {
