@@ -82,12 +82,7 @@ vst2::int32 Korvane::getChunk(void** data, bool) {
         const std::size_t recordStart = out.size();
         pattern_io::putU8(out, unsigned(slot));
         pattern_io::putU8(out, unsigned(n));
-        for (int i = 0; i < n; ++i) {
-            const Step* s = p->getStorageStep(i);
-            pattern_io::putU8(out, unsigned(s->getNote()));
-            pattern_io::putU8(out, s->getSlide() ? 1 : 0);
-            pattern_io::putU8(out, s->getAccent() ? 1 : 0);
-        }
+        pattern_io::putSteps(out, *p, n);
         // A name longer than the field is cut rather than run into the next record.
         const std::string name = p->name;
         const std::size_t length = std::min(name.size(), kNameField);

@@ -74,19 +74,14 @@ void Korvane::importPattern(const char* path, int slot, bool withParams) {
 void Korvane::exportPattern(const char* path) {
     std::lock_guard lock(m_patternLock);
     reclaimPatterns();
-    const Pattern* p = m_currentPattern.load();
+    Pattern* p = m_currentPattern.load();
     if (!p)
         return;
     std::vector<std::uint8_t> out(std::begin(kMagic), std::end(kMagic));
     pattern_io::putU8(out, 0);
     const int n = p->getNBStep();
     pattern_io::putU8(out, unsigned(n));
-    for (int k = 0; k < n; ++k) {
-        const Step* s = p->getStep(k);
-        pattern_io::putU8(out, unsigned(s->getNote()));
-        pattern_io::putU8(out, s->getSlide() ? 1 : 0);
-        pattern_io::putU8(out, s->getAccent() ? 1 : 0);
-    }
+    pattern_io::putSteps(out, *p, n);
     const std::string name = p->name.substr(0, kMaxName);
     pattern_io::putU8(out, unsigned(name.size()));
     out.insert(out.end(), name.begin(), name.end());

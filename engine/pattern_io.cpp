@@ -125,6 +125,15 @@ void putF32(std::vector<std::uint8_t>& out, float v) {
         out.push_back(std::uint8_t(bits >> (8 * i)));
 }
 
+void putSteps(std::vector<std::uint8_t>& out, Pattern& p, int n) {
+    for (int i = 0; i < n; ++i) {
+        const Step* s = p.getStorageStep(i);
+        putU8(out, unsigned(s->getNote()));
+        putU8(out, s->getSlide() ? 1 : 0);
+        putU8(out, s->getAccent() ? 1 : 0);
+    }
+}
+
 int parseInt(std::string_view text) {
     text = skipSpace(text);
     bool negative = false;

@@ -3,6 +3,8 @@
 // the process locale.
 #pragma once
 
+#include "engine/model/pattern.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -46,6 +48,8 @@ private:
 void putU8(std::vector<std::uint8_t>& out, unsigned v);
 void putU16(std::vector<std::uint8_t>& out, unsigned v);
 void putF32(std::vector<std::uint8_t>& out, float v);
+// Steps 0..n-1 of the pattern as note, slide and accent bytes.
+void putSteps(std::vector<std::uint8_t>& out, Pattern& p, int n);
 
 // atoi without the locale and without overflow: leading white space, a
 // sign and digits; saturates at the int range; 0 when there is no number.

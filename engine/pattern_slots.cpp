@@ -43,6 +43,8 @@ void Korvane::placePattern(Pattern* pattern, int slot) {
         return;
     }
     Pattern* old = m_song->setPattern(slot, pattern);
+    if (old == pattern)
+        return; // already there
     if (slot == current) {
         // The audio thread may have switched away meanwhile; then the slot
         // alone changes.

@@ -277,6 +277,27 @@ float cutoffForFile(float c) {
     return w;
 }
 
+// One reading of the file; the settings take effect whatever becomes of the
+// pattern. True when an ABL2 reading met the ABL3 tag and read nothing.
+bool readTextFile(Korvane& k, const char* path, int slot, bool abl3, bool withParams) {
+    const auto bytes = pattern_io::readFile(path);
+    if (!bytes || bytes->empty())
+        return false;
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    TextRead r = readText(text, abl3, withParams, k.m_stepLength);
+    for (const Setting& s : r.settings)
+        k.setParameter(s.index, s.value);
+    if (r.abl3)
+        return true;
+    if (!r.pattern)
+        return false;
+    r.pattern->name = pattern_io::nameFromPath(path);
+    k.placePattern(r.pattern.release(), slot);
+    if (k.m_editor)
+        k.m_editor->updateDisplay(false);
+    return false;
+}
+
 } // namespace
 
 void Korvane::importABLPattern(const char* path, int slot, bool withParams) {
@@ -284,23 +305,8 @@ void Korvane::importABLPattern(const char* path, int slot, bool withParams) {
     reclaimPatterns();
     if (slot < -1 || slot >= Song::kSlots)
         return;
-    const auto bytes = pattern_io::readFile(path);
-    if (!bytes || bytes->empty())
-        return;
-    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    TextRead r = readText(text, false, withParams, m_stepLength);
-    for (const Setting& s : r.settings)
-        setParameter(s.index, s.value);
-    if (r.abl3) {
+    if (readTextFile(*this, path, slot, false, withParams))
         importABL3Pattern(path, slot, false);
-        return;
-    }
-    if (!r.pattern)
-        return;
-    r.pattern->name = pattern_io::nameFromPath(path);
-    placePattern(r.pattern.release(), slot);
-    if (m_editor)
-        m_editor->updateDisplay(false);
 }
 
 void Korvane::importABL3Pattern(const char* path, int slot, bool) {
@@ -308,19 +314,7 @@ void Korvane::importABL3Pattern(const char* path, int slot, bool) {
     reclaimPatterns();
     if (slot < -1 || slot >= Song::kSlots)
         return;
-    const auto bytes = pattern_io::readFile(path);
-    if (!bytes || bytes->empty())
-        return;
-    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    TextRead r = readText(text, true, false, m_stepLength);
-    for (const Setting& s : r.settings)
-        setParameter(s.index, s.value);
-    if (!r.pattern)
-        return;
-    r.pattern->name = pattern_io::nameFromPath(path);
-    placePattern(r.pattern.release(), slot);
-    if (m_editor)
-        m_editor->updateDisplay(false);
+    readTextFile(*this, path, slot, true, false);
 }
 
 void Korvane::exportABL2Pattern(const char* path) {

@@ -237,9 +237,9 @@ TEST(StateChunk, BrokenChunksChangeNothing) {
         {"slide 2", [rec0](Bytes& b) { b[rec0 + 3] = 2; }},
         {"accent 7", [rec0](Bytes& b) { b[rec0 + 4] = 7; }},
         {"name length 128", [name0](Bytes& b) { b[name0] = 128; }},
-        {"truncated in the header", [](Bytes& b) { b.resize(100); }},
-        {"truncated before the records", [](Bytes& b) { b.resize(119); }},
-        {"truncated in a record", [](Bytes& b) { b.resize(b.size() - 1); }},
+        {"truncated in the header", [](Bytes& b) { b.erase(b.begin() + 100, b.end()); }},
+        {"truncated before the records", [](Bytes& b) { b.erase(b.begin() + 119, b.end()); }},
+        {"truncated in a record", [](Bytes& b) { b.pop_back(); }},
         {"one byte more", [](Bytes& b) { b.push_back(0); }},
         {"last record's length grown", [](Bytes& b) { b[b.size() - 178 + 1] = 17; }},
     };

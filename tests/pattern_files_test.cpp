@@ -1,6 +1,9 @@
+#include "fuzz/fuzz_support.h"
 #include "support/engine_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 
 #include <bit>
 #include <clocale>
@@ -699,6 +702,130 @@ TEST_F(PatternFiles, NumbersIgnoreTheLocale) {
     EXPECT_FLOAT_EQ(b->getParameter(kCutOff), 0.25f);
     b->importABL3Pattern(out.c_str(), -1, false);
     EXPECT_EQ(b->getParameter(kTuning), 0.375f);
+}
+
+// ---------------------------------------------------------------- test host
+
+std::string runTool(const std::string& arguments, int& status) {
+    const std::string command = std::string("'") + KORVANE_HOST_TOOL + "' " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[512];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    const int raw = pipe ? pclose(pipe) : -1;
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+Bytes readFileBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFileBytes(const fs::path& p, const Bytes& bytes) {
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The test host saves and loads chunks through the plug-in's VST 2 face.
+TEST_F(PatternFiles, HostToolSavesAndLoadsChunksThroughThePlugin) {
+    const auto saved = fs::path(path("tool_fresh.b303"));
+    int status = -1;
+    runTool(std::string("chunk-save '") + KORVANE_PLUGIN_PATH + "' '" + saved.string() + "'", status);
+    ASSERT_EQ(status, 0);
+    auto fresh = makeEngine();
+    EXPECT_EQ(readFileBytes(saved), chunkOf(*fresh));
+
+    auto changed = makeEngine();
+    changed->setParameter(kCutOff, 0.61f);
+    changed->m_song->getPattern(4)->setNBStep(9);
+    changed->m_song->getPattern(4)->name = "nine";
+    const auto in = fs::path(path("tool_in.b303"));
+    const auto out = fs::path(path("tool_out.b303"));
+    writeFileBytes(in, chunkOf(*changed));
+    const std::string text = runTool(std::string("chunk-load '") + KORVANE_PLUGIN_PATH + "' '" + in.string() +
+                                         "' '" + out.string() + "'",
+                                     status);
+    EXPECT_EQ(status, 0) << text;
+    EXPECT_NE(text.find("answered 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("CutOff"), std::string::npos) << text;
+    EXPECT_EQ(readFileBytes(out), chunkOf(*changed));
+
+    Bytes broken = chunkOf(*changed);
+    broken[2] = 28;
+    writeFileBytes(in, broken);
+    const std::string refused = runTool(std::string("chunk-load '") + KORVANE_PLUGIN_PATH + "' '" + in.string() + "'", status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(refused.find("answered 0"), std::string::npos) << refused;
+}
+
+// A pattern goes through every format with korvane-host and comes back.
+TEST_F(PatternFiles, HostToolConvertsAndShows) {
+    auto a = makeEngine();
+    writeTestLine(*a->getCurrentPattern(), 16, 60);
+    a->getCurrentPattern()->name = "tool line";
+    a->setParameter(kCutOff, 0.55f);
+    const std::string start = path("start.303");
+    a->exportPattern(start.c_str());
+
+    int status = -1;
+    std::string previous = start;
+    for (const char* next : {"a.pat", "b.phptr", "c.b303", "d.303"}) {
+        const std::string out = path(next);
+        const std::string text = runTool("pattern-convert '" + previous + "' '" + out + "'", status);
+        ASSERT_EQ(status, 0) << next << ": " << text;
+        previous = out;
+    }
+    auto b = makeEngine();
+    b->importPattern(previous.c_str(), -1, true);
+    expectSameLine(*a->getCurrentPattern(), *b->getCurrentPattern());
+    // The XML step drops the parameters; the name is the one the ABL3 file gave.
+    EXPECT_EQ(b->getCurrentPattern()->name, "a");
+
+    const std::string shown = runTool("pattern-show '" + start + "'", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(shown.find("\"tool line\", 16 steps"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("CutOff"), std::string::npos) << shown;
+
+    runTool("pattern-show '" + path("missing.303") + "'", status);
+    EXPECT_EQ(status, 1);
+    runTool("pattern-show '" + file("x.txt", "C-2 1 0 0\n") + "'", status);
+    EXPECT_EQ(status, 2);
+    runTool("pattern-show '" + path("x.txt") + "' --from abl", status);
+    EXPECT_EQ(status, 0);
+    runTool("pattern-convert '" + start + "' '" + path("e.pat") + "' --to abl2", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(read(path("e.pat")).find("ABL2 Meta tag: 16"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- corpus
+
+// The fuzzers' seeds and every finding kept as a regression input go
+// through the readers with the fuzzers' checks (a failed check stops the
+// binary, after the file's name has been printed).
+TEST(CorpusReplay, EveryInputReadsCleanly) {
+    struct Kind {
+        const char* folder;
+        void (*read)(fuzz::Rig&, const std::uint8_t*, std::size_t);
+    };
+    const Kind kinds[] = {{"chunk", fuzz::readChunk},         {"chunk", fuzz::readBank},
+                          {"own", fuzz::readOwnPattern},      {"text", fuzz::readTextPattern},
+                          {"xml", fuzz::readXmlPattern}};
+    int replayed = 0;
+    testing::internal::CaptureStdout(); // the ABL3 reader's messages
+    for (const Kind& kind : kinds) {
+        const fs::path folder = fs::path(KORVANE_SOURCE_DIR) / "tests" / "corpus" / kind.folder;
+        ASSERT_TRUE(fs::is_directory(folder)) << folder;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::fprintf(stderr, "replaying %s\n", entry.path().c_str());
+            kind.read(fuzz::rig(), bytes.data(), bytes.size());
+            ++replayed;
+        }
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(replayed, 10);
 }
 
 } // namespace

@@ -110,7 +110,10 @@ bool importInto(Korvane& k, const std::string& path, Format format) {
     const Bytes chunkBefore = chunkOf(k);
     switch (format) {
     case Format::Own:
+        // A file without a parameter block reads only without parameters.
         k.importPattern(path.c_str(), -1, true);
+        if (k.getCurrentPattern() == before)
+            k.importPattern(path.c_str(), -1, false);
         break;
     case Format::Abl:
     case Format::Abl2:
