@@ -177,17 +177,20 @@ void checkUnknownOpcodes(Context& context) {
     std::string answered, wrote;
     int count = 0;
     for (vst2::int32 op : opcodes) {
+        vst2::intptr answer = 0;
+        bool written = false;
         for (bool withBuffer : {false, true}) {
             std::vector<char> buffer(1024, 0);
             context.at(format("opcode %d with %s", int(op), withBuffer ? "a buffer" : "a null pointer"));
             vst2::intptr r = plugin->dispatch(op, 0, 0, withBuffer ? buffer.data() : nullptr, 0.0f);
             ++count;
-            if (r != 0 && answered.size() < 200)
-                answered += format(" %d->%ld", int(op), long(r));
-            if (withBuffer && std::any_of(buffer.begin(), buffer.end(), [](char c) { return c != 0; }) &&
-                wrote.size() < 200)
-                wrote += format(" %d", int(op));
+            answer = answer != 0 ? answer : r;
+            written = written || std::any_of(buffer.begin(), buffer.end(), [](char c) { return c != 0; });
         }
+        if (answer != 0 && answered.size() < 200)
+            answered += format(" %d->%ld", int(op), long(answer));
+        if (written && wrote.size() < 200)
+            wrote += format(" %d", int(op));
     }
     // Capability texts no plug-in knows.
     int capabilityYes = 0;

@@ -159,32 +159,24 @@ std::vector<OutNote> Session::takeMidi() {
 GridFit fitGrid(const std::vector<OutNote>& notes, std::uint64_t from, std::uint64_t to, double rate, double tempo) {
     GridFit fit;
     const double step = 15.0 * rate / tempo;
-    std::vector<std::pair<double, double>> points; // (sixteenth, frame)
+    double previous = -1.0, frames = 0.0, steps = 0.0;
     for (const OutNote& n : notes) {
         if (!n.isNoteOn() || n.frame < from || n.frame >= to)
             continue;
-        double t = double(n.frame - from);
-        double k = std::round(t / step);
-        fit.maxOffset = std::max(fit.maxOffset, std::fabs(t - k * step));
-        points.emplace_back(k, t);
+        const double t = double(n.frame - from);
+        fit.maxOffset = std::max(fit.maxOffset, std::fabs(t - std::round(t / step) * step));
         ++fit.notes;
+        // The tempo comes from the gaps between notes, each a whole number of
+        // sixteenths, so a clock of its own shows even when it drifts far.
+        if (previous >= 0.0 && t > previous) {
+            const double k = std::max(1.0, std::round((t - previous) / step));
+            frames += t - previous;
+            steps += k;
+        }
+        previous = t;
     }
-    if (points.size() < 2)
-        return fit;
-    double mk = 0.0, mt = 0.0;
-    for (auto [k, t] : points) {
-        mk += k;
-        mt += t;
-    }
-    mk /= double(points.size());
-    mt /= double(points.size());
-    double skt = 0.0, skk = 0.0;
-    for (auto [k, t] : points) {
-        skt += (k - mk) * (t - mt);
-        skk += (k - mk) * (k - mk);
-    }
-    if (skk > 0.0 && skt > 0.0)
-        fit.tempo = 15.0 * rate / (skt / skk);
+    if (steps > 0.0)
+        fit.tempo = 15.0 * rate / (frames / steps);
     return fit;
 }
 

@@ -94,7 +94,7 @@ private:
 // Note-ons against the host's sixteenth-note grid counted from the transport start.
 struct GridFit {
     int notes = 0;
-    double tempo = 0.0;     // measured from the notes; 0 with fewer than two grid points
+    double tempo = 0.0;     // measured from the gaps between notes; 0 with fewer than two notes
     double maxOffset = 0.0; // frames from the nearest sixteenth
 };
 GridFit fitGrid(const std::vector<OutNote>& notes, std::uint64_t from, std::uint64_t to, double rate, double tempo);

@@ -1,0 +1,89 @@
+#!/bin/sh
+# The plug-in validator in CI: builds the plug-in and korvane-host in Release,
+# with AddressSanitizer and UndefinedBehaviorSanitizer, and with
+# ThreadSanitizer, then runs "korvane-host check":
+#   - the whole suite on the plug-in in Release and under ASan+UBSan,
+#   - the automation and editor checks under TSan,
+#   - the whole suite on every third-party plug-in of dpf-plugins-vst, which
+#     must run to the end (their verdicts are their own).
+# Every check prints its figure. Exit status 0 only when the plug-in passed
+# everything and the validator ended normally on every third-party plug-in.
+#
+# Build folders: KORVANE_CI_RELEASE_DIR (default build, shared with test.sh),
+# KORVANE_CI_ASAN_DIR (build-ci-asan), KORVANE_CI_TSAN_DIR (build-ci-tsan).
+set -eu
+cd "$(dirname "$0")/.."
+. ./scripts/deps.sh
+need_packages $BUILD_PACKAGES dpf-plugins-vst
+
+jobs=$(nproc 2>/dev/null || echo 4)
+release=${KORVANE_CI_RELEASE_DIR:-build}
+asan=${KORVANE_CI_ASAN_DIR:-build-ci-asan}
+tsan=${KORVANE_CI_TSAN_DIR:-build-ci-tsan}
+started=$(date +%s)
+status=0
+
+stage() {
+    echo
+    echo "=== $* (at $(($(date +%s) - started)) s)"
+}
+
+build() {
+    dir=$1
+    shift
+    cmake -B "$dir" "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs" --target korvane_plugin korvane-host
+}
+
+# check LABEL BUILD_DIR [OPTIONS...]: the suite on the plug-in of that build.
+check() {
+    label=$1
+    dir=$2
+    shift 2
+    stage "korvane-host check, $label"
+    if ! "$dir/host/korvane-host" check "$dir/Korvane/Korvane.so" "$@"; then
+        echo "*** the plug-in failed checks in the $label build"
+        status=1
+    fi
+}
+
+stage "building Release in $release"
+build "$release" -DCMAKE_BUILD_TYPE=Release
+stage "building ASan+UBSan in $asan"
+build "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_SANITIZE=address -DKORVANE_BENCH=OFF
+stage "building TSan in $tsan"
+build "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_SANITIZE=thread -DKORVANE_BENCH=OFF
+
+check Release "$release"
+
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1} \
+UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+    check "ASan+UBSan" "$asan"
+
+TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1} \
+    check TSan "$tsan" --only automation,editor --seconds 10
+
+# Third-party plug-ins: what they print goes to a log; the validator must end
+# normally (0 all passed, 1 some failed) with its summary line.
+stage "korvane-host check on the plug-ins of dpf-plugins-vst"
+logs="$release/ci-checks"
+mkdir -p "$logs"
+for plugin in $(dpkg -L dpf-plugins-vst | grep '\.so$' | sort); do
+    name=$(basename "$plugin" .so)
+    echo "--- $plugin"
+    rc=0
+    "$release/host/korvane-host" check "$plugin" >"$logs/$name.out" 2>"$logs/$name.err" || rc=$?
+    cat "$logs/$name.out"
+    if [ "$rc" -gt 1 ] || ! tail -n 1 "$logs/$name.out" | grep -q "checks passed$"; then
+        echo "*** the validator did not run to the end on $plugin (exit status $rc); see $logs/$name.err"
+        status=1
+    fi
+done
+
+stage "done"
+if [ "$status" -eq 0 ]; then
+    echo "ci_checks: the plug-in passed every check; the validator ran to the end on every third-party plug-in"
+else
+    echo "ci_checks: FAILED"
+fi
+exit "$status"
