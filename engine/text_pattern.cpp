@@ -157,10 +157,12 @@ struct StepLine {
     bool accent = false;
 };
 
+// ABL2 note names, C of the lowest octave first.
+constexpr const char* kNoteNames[] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
+
 int abl2NoteName(std::string_view s) {
-    static constexpr const char* kNames[] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
     for (int i = 0; i < 12; ++i)
-        if (starts_with(s, kNames[i]))
+        if (starts_with(s, kNoteNames[i]))
             return i + 1;
     return 0;
 }
@@ -265,8 +267,6 @@ TextRead readText(std::string_view text, bool abl3, bool withParams, double step
     return r;
 }
 
-const char* const kNoteNames[] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
-
 // A CutOff value for a file whose reader divides by 2.4: the float nearest
 // to c x 2.4 that reads back as c.
 float cutoffForFile(float c) {
@@ -298,6 +298,62 @@ bool readTextFile(Korvane& k, const char* path, int slot, bool abl3, bool withPa
     return false;
 }
 
+// The file of either format: its meta tag, its tune line, one line per step.
+std::string ablText(Korvane& k, const Pattern& p, bool abl3) {
+    const int n = p.getNBStep();
+    std::string text = std::string(abl3 ? "; ABL3" : "; ABL2") + " Meta tag: " + std::to_string(n) + "\n";
+    const float cutoff = cutoffForFile(k.getParameter(kCutOff));
+    if (abl3) {
+        text += "; tune " + pattern_io::formatFloat(k.getParameter(kTuning));
+        text += " cutoff " + pattern_io::formatFloat(cutoff);
+        text += " reso " + pattern_io::formatFloat(k.getParameter(kResonance));
+        text += " envmod " + pattern_io::formatFloat(k.getParameter(kEnvMod));
+        text += " decay " + pattern_io::formatFloat(k.getParameter(kDecay));
+        text += " accent " + pattern_io::formatFloat(k.getParameter(kAccent));
+        text += " waveform " + pattern_io::formatFloat(k.getParameter(kWaveform));
+        text += " volume " + pattern_io::formatFloat(k.getParameter(kVolume)) + "\n";
+    } else {
+        // Pieces of at most 8 characters: the reader reads no more.
+        text += "; tune : " + pattern_io::formatFixed6(k.getParameter(kTuning));
+        text += " : " + pattern_io::formatFixed6(cutoff);
+        for (int index : {kResonance, kEnvMod, kDecay, kAccent, kWaveform})
+            text += " : " + pattern_io::formatFixed6(k.getParameter(index));
+        text += "\n";
+    }
+    for (int i = 0; i < n; ++i) {
+        const Step* s = p.getStep(i);
+        const int note = s->getNote();
+        const char* slide = s->getSlide() ? "1" : "0";
+        const char* accent = s->getAccent() ? "1" : "0";
+        const char* gate = note > 0 ? "1" : "0";
+        if (!abl3) {
+            // Note name, octave (not read back), gate, slide, accent.
+            const int semitone = note > 0 ? (note - 1) % 12 : 0;
+            const int octave = note > 0 ? (note - 1) / 12 : 0;
+            text += std::string(kNoteNames[semitone]) + std::to_string(octave) + " " + gate + " " + slide + " " +
+                    accent + "\n";
+            continue;
+        }
+        // Semitone, octave down, octave up, accent, slide, gate; the
+        // semitone stays within 0..11 where the octave flags allow it.
+        int semitone = 0;
+        int down = 0;
+        int up = 0;
+        if (note > 0 && note <= 24) {
+            down = 1;
+            semitone = note - 13;
+        } else if (note > 36) {
+            up = 1;
+            semitone = note - 37;
+        } else if (note > 0) {
+            semitone = note - 25;
+        }
+        text += std::to_string(semitone) + " " + std::to_string(down) + " " + std::to_string(up) + " " + accent + " " +
+                slide + " " + gate + "\n";
+    }
+    return text;
+}
+
 } // namespace
 
 void Korvane::importABLPattern(const char* path, int slot, bool withParams) {
@@ -320,63 +376,17 @@ void Korvane::importABL3Pattern(const char* path, int slot, bool) {
 void Korvane::exportABL2Pattern(const char* path) {
     std::lock_guard lock(m_patternLock);
     reclaimPatterns();
-    const Pattern* p = m_currentPattern.load();
-    if (!p)
-        return;
-    const int n = p->getNBStep();
-    std::string text = "; ABL2 Meta tag: " + std::to_string(n) + "\n";
-    text += "; tune : " + pattern_io::formatFixed6(getParameter(kTuning));
-    text += " : " + pattern_io::formatFixed6(cutoffForFile(getParameter(kCutOff)));
-    for (int index : {kResonance, kEnvMod, kDecay, kAccent, kWaveform})
-        text += " : " + pattern_io::formatFixed6(getParameter(index));
-    text += "\n";
-    for (int i = 0; i < n; ++i) {
-        const Step* s = p->getStep(i);
-        const int note = s->getNote();
-        const int semitone = note > 0 ? (note - 1) % 12 : 0;
-        const int octave = note > 0 ? (note - 1) / 12 : 0;
-        text += std::string(kNoteNames[semitone]) + std::to_string(octave) + " " + (note > 0 ? "1" : "0") + " " +
-                (s->getSlide() ? "1" : "0") + " " + (s->getAccent() ? "1" : "0") + "\n";
+    if (const Pattern* p = m_currentPattern.load()) {
+        const std::string text = ablText(*this, *p, false);
+        pattern_io::writeFile(path, text.data(), text.size());
     }
-    pattern_io::writeFile(path, text.data(), text.size());
 }
 
 void Korvane::exportABL3Pattern(const char* path) {
     std::lock_guard lock(m_patternLock);
     reclaimPatterns();
-    const Pattern* p = m_currentPattern.load();
-    if (!p)
-        return;
-    const int n = p->getNBStep();
-    std::string text = "; ABL3 Meta tag: " + std::to_string(n) + "\n";
-    text += "; tune " + pattern_io::formatFloat(getParameter(kTuning));
-    text += " cutoff " + pattern_io::formatFloat(cutoffForFile(getParameter(kCutOff)));
-    text += " reso " + pattern_io::formatFloat(getParameter(kResonance));
-    text += " envmod " + pattern_io::formatFloat(getParameter(kEnvMod));
-    text += " decay " + pattern_io::formatFloat(getParameter(kDecay));
-    text += " accent " + pattern_io::formatFloat(getParameter(kAccent));
-    text += " waveform " + pattern_io::formatFloat(getParameter(kWaveform));
-    text += " volume " + pattern_io::formatFloat(getParameter(kVolume)) + "\n";
-    // semitone, octave down, octave up, accent, slide, gate; the semitone
-    // stays within 0..11 where the octave flags allow it.
-    for (int i = 0; i < n; ++i) {
-        const Step* s = p->getStep(i);
-        const int note = s->getNote();
-        int semitone = 0;
-        int down = 0;
-        int up = 0;
-        if (note > 0 && note <= 24) {
-            down = 1;
-            semitone = note - 13;
-        } else if (note > 36) {
-            up = 1;
-            semitone = note - 37;
-        } else if (note > 0) {
-            semitone = note - 25;
-        }
-        text += std::to_string(semitone) + " " + std::to_string(down) + " " + std::to_string(up) + " " +
-                (s->getAccent() ? "1" : "0") + " " + (s->getSlide() ? "1" : "0") + " " + (note > 0 ? "1" : "0") +
-                "\n";
+    if (const Pattern* p = m_currentPattern.load()) {
+        const std::string text = ablText(*this, *p, true);
+        pattern_io::writeFile(path, text.data(), text.size());
     }
-    pattern_io::writeFile(path, text.data(), text.size());
 }
