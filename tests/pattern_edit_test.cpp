@@ -228,6 +228,17 @@ TEST(PatternEdit, DeferredRandomiseWaitsForTheAudioThread) {
     for (int i = 16; i < 64; ++i)
         EXPECT_EQ(after[std::size_t(i)], before[std::size_t(i)]);
     EXPECT_NE(after, before);
+
+    // The next block carries out a request.
+    const auto blockBefore = storage(*p);
+    k->PatternRandom1(-1);
+    std::vector<float> l(64), r(64);
+    float* outs[2] = {l.data(), r.data()};
+    k->processReplacing(nullptr, outs, 64);
+    EXPECT_FALSE(k->m_randomizeRequested.load());
+    EXPECT_NE(storage(*p), blockBefore);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_TRUE(p->getStep(i)->getNote() >= 15 && p->getStep(i)->getNote() <= 30);
 }
 
 TEST(PatternEdit, RandomiseAnotherSlotAtOnce) {
