@@ -16,6 +16,7 @@
 #include "engine/dsp/param_smooth.h"
 #include "engine/dsp/upsampler4x.h"
 #include "engine/dsp/valve.h"
+#include "engine/dsp/voice_filter.h"
 #include "engine/midi_in.h"
 #include "engine/midi_out.h"
 #include "engine/model/song.h"
@@ -369,6 +370,7 @@ public:
         long double accentReso = 0;
         long double phaseIncrement = 0;
         double sampleRate = 44100.0;
+        VoiceFilterRate filterRate;
         bool bandLimited = true;
         int blockLength = 0;
         bool midiDriven = false; // no amplitude envelope, gate, cutoff bias or note-level decay
@@ -413,6 +415,10 @@ private:
     // Per-sample factor that takes the note value to target in samples (>= 1).
     long double voiceGlideFactor(long double target, int samples) const;
     long double voiceSample(int i);
+    // The same, inline (voice_sample.h) for the renderers' sample loops.
+    template <bool MidiDriven> long double renderVoiceSample(int i);
+    // Keeps the voice's filter memories finite and clear of tiny values.
+    void voiceCheckFilters();
 
     void initMidiOut();
     void midiNoteOn(int note, int velocity, int frame);

@@ -2,8 +2,7 @@
 // transport or the internal clock, switches patterns at their sync points,
 // starts steps, sends their notes out and asks the voice for each sample.
 #include "editor/gravelin3_editor.h"
-#include "engine/dsp/voice_clip.h"
-#include "engine/korvane.h"
+#include "engine/voice_sample.h"
 
 #include <algorithm>
 #include <cmath>
@@ -314,7 +313,7 @@ void Korvane::processGravelin(float** inputs, float** outputs, int n) {
             startStep(s, i);
         }
 
-        left[i] = float(voiceSample(i) * m_fadeGain);
+        left[i] = float(renderVoiceSample<false>(i) * m_fadeGain);
 
         m_oscFreq *= m_glideFactor;
         ++m_stepSampleCount;

@@ -1,23 +1,14 @@
-// The voice: note starts (retrigger or glide) and the per-sample chain
-// oscillator, smoother, triple high-pass, resonant filter with its envelopes,
-// accent, gain and soft clipper. Extended precision throughout; the
+// The voice: block set-up and note starts (retrigger or glide); the
+// per-sample chain is in voice_sample.h. Extended precision throughout; the
 // per-sample coefficients scale with r = 44100 / rate.
-#include "engine/dsp/voice_clip.h"
-#include "engine/dsp/voice_filter.h"
-#include "engine/dsp/voice_tables.h"
-#include "engine/korvane.h"
+#include "engine/voice_sample.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr long double kTwoPi = 6.283185306L;
-constexpr long double kPi = 3.141592653L;
-constexpr long double kSawScale = 0.1591549431217746L;
 constexpr long double kFlushBelow = 1e-30L;
-// The MIDI-driven voice's square path high-passes without the rate factor.
-constexpr long double kMidiSquareDcCoef = 0.0068027L;
 
 // A stored parameter as the voice uses it: 0..1 whatever was stored.
 float unit(float v) {
@@ -79,7 +70,7 @@ void Korvane::voiceBlockSetup(double sr, int n) {
     b.envOffset = 2.0f * envMod;
     b.targetFall = double(0.00044444445f) * double(b.r);
     b.levelFall = double(0.00015f) * double(b.r);
-    b.phaseStep = kTwoPi * 1 / (4 * sr);
+    b.phaseStep = voice_detail::kTwoPi * 1 / (4 * sr);
     b.stepSamples = std::max(1, int(m_samplesPerStep.load()));
     b.gateBase = float(b.stepSamples) * 0.5263158f;
     b.smoothSlow = 0.125L * b.r;
@@ -95,6 +86,7 @@ void Korvane::voiceBlockSetup(double sr, int n) {
     b.accentReso = 0.04f * b.accentDepth;
     b.phaseIncrement = b.phaseStep * b.tune;
     b.sampleRate = sr;
+    b.filterRate = tolvik_rate(sr);
     // Below 22050 Hz the voice runs at the internal rate on the plain waveform.
     b.bandLimited = getSampleRate() >= Oscillator::kMinRate && m_antialias != 0.0f;
     b.blockLength = n;
@@ -148,89 +140,22 @@ void Korvane::voiceNoteStart(int note, bool accent, bool glide) {
 }
 
 long double Korvane::voiceSample(int i) {
-    const VoiceBlock& b = m_voiceBlock;
-    const long double r = b.r;
+    return m_voiceBlock.midiDriven ? renderVoiceSample<true>(i) : renderVoiceSample<false>(i);
+}
 
-    if (b.bandLimited && (i & (Oscillator::kUpdateInterval - 1)) == 0)
-        processResampler2(std::min(b.blockLength - m_oscBlockOffset, Oscillator::kUpdateInterval));
-
-    // The MIDI-driven voice has no cutoff bias, oscillator gate, amplitude
-    // envelope or note-level decay: those belong to the sequencer's steps.
-    const bool seq = !b.midiDriven;
-    if (seq) {
-        if (m_stepAccent)
-            m_cutoffBias += (-1.75L - m_cutoffBias) * b.biasRateAccent;
-        else
-            m_cutoffBias += (-1.0L - m_cutoffBias) * b.biasRatePlain;
-
-        if (m_gateClosed)
-            m_ampEnv -= m_ampEnv * b.ampRateClosed;
-        else
-            m_ampEnv += (1 - m_ampEnv) * b.ampRateOpen;
-
-        if (m_noteLevel > 0.5L) {
-            m_noteLevel *= b.noteDecay;
-            if (m_noteLevel < 0.5L)
-                m_noteLevel = 0.5L;
+void Korvane::voiceCheckFilters() {
+    const auto clean = [](tbiquad& f) {
+        if (!std::isfinite(f.s0) || !std::isfinite(f.s1) || !std::isfinite(f.s2)) [[unlikely]] {
+            IIR_resetIIR(f);
+            return;
         }
-    }
-    const long double oscGate = m_oscFreq != 0 || !seq ? 1 : 0;
-    const long double amp = seq ? m_ampEnv : 1.0L;
-    const long double bias = seq ? m_cutoffBias : 0.0L;
-
-    if (m_accentTarget > 0)
-        m_accentTarget -= b.targetFall;
-    else
-        m_accentTarget = 0;
-    if (m_accentLevel > 0)
-        m_accentLevel -= b.levelFall;
-    m_accentEnv += (m_accentTarget - m_accentEnv) * b.accentEnvRate;
-    m_accentGain += (m_accentLevel - m_accentGain) * b.accentGainRate;
-    m_filterEnv *= b.decay;
-
-    const double octaves = double((bias - b.envOffset) + m_filterEnv * b.envDepth + m_accentEnv * b.accentDepth);
-    const long double cutoff = b.keyCut * exp2FromTable(octaves);
-
-    m_oscPhase += m_oscFreq * b.phaseIncrement;
-    if (m_oscPhase > kTwoPi) {
-        m_oscPhase -= kTwoPi;
-        if (!(m_oscPhase <= kTwoPi))
-            m_oscPhase = std::isfinite(m_oscPhase) ? fmodl(m_oscPhase, kTwoPi) : 0.0L;
-    }
-
-    if (seq && !m_tieToNext) {
-        const int remaining = b.stepSamples - m_stepSampleCount;
-        const float closeAt = (1.0f - 0.25f * float(m_stepAccent)) * b.gateBase +
-                              float(m_gateOffset.load(std::memory_order_relaxed));
-        if (closeAt > float(remaining)) {
-            m_gateClosed = true;
-            midiNoteOff(m_soundingNote, i);
-        }
-    }
-
-    long double s;
-    if (b.bandLimited)
-        s = m_oscBlock[i] * 0.5L;
-    else if (m_squareWave)
-        s = m_oscPhase > kPi ? 0.5L : -0.5L;
-    else
-        s = (kTwoPi - m_oscPhase) * kSawScale;
-    s *= oscGate;
-
-    const long double level = (1 + 3.0f * m_accentGain) * m_noteLevel * 0.26666668f;
-    if (m_squareWave) {
-        const long double y1 = IIR_FIRlp(m_oscSmoother, s < 0 ? b.smoothFast : b.smoothSlow, s);
-        const long double y2 = IIR_doIIRhigh(m_dcBlocker, seq ? b.dcCoef : kMidiSquareDcCoef, y1);
-        const long double q = m_accentGain * b.accentReso + b.resoBase;
-        const long double y3 =
-            tolvik_IIR_IIRlp3pole(m_voiceFilter, cutoff, q * 0.992L, y2 * amp, m_oscFreq * r, b.sampleRate);
-        return dist_dist(y3 * ((1 - q) * 1.5f + 1) * level);
-    }
-    const long double y1 = IIR_FIRlp(m_oscSmoother, b.smoothFast, s);
-    const long double y2 = IIR_doIIRhigh(m_dcBlocker, b.dcCoef, y1);
-    const long double q = (m_accentGain * b.accentReso + b.resoBase) * 1.1f;
-    const long double y3 =
-        tolvik_IIR_IIRlp3pole(m_voiceFilter, cutoff, q * 0.9L, y2 * amp, m_oscFreq * r, b.sampleRate);
-    const long double sawLevel = seq ? level : (1 + 3.0f * m_accentGain) * 0.26666668f;
-    return dist_dist(y3 * ((1 - q) * 1.5f + 1) * 1.5f * sawLevel);
+        IIR_flushTiny(f.s0);
+        IIR_flushTiny(f.s1);
+        IIR_flushTiny(f.s2);
+    };
+    clean(m_voiceFilter);
+    clean(m_dcBlocker);
+    if (!std::isfinite(m_oscSmoother.s)) [[unlikely]]
+        m_oscSmoother.s = 0;
+    IIR_flushTiny(m_oscSmoother.s);
 }

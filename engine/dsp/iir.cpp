@@ -1,15 +1,5 @@
 #include "engine/dsp/iir.h"
 
-void IIR_resetIIR(tbiquad& s)
-{
-    s = tbiquad{};
-}
-
-void IIR_resetFIR(tbiquadFIR& s)
-{
-    s.s = 0;
-}
-
 namespace {
 // Precision control: bits 8-9 of the x87 control word; 0b11 is 64 bits.
 constexpr unsigned short kPrecisionMask = 0x0300;

@@ -27,15 +27,51 @@ struct tbiquadFIR {
     long double s = 0;
 };
 
-void IIR_resetIIR(tbiquad& s);
-void IIR_resetFIR(tbiquadFIR& s);
+inline void IIR_resetIIR(tbiquad& s)
+{
+    s = tbiquad{};
+}
+
+inline void IIR_resetFIR(tbiquadFIR& s)
+{
+    s.s = 0;
+}
+
+// The stage arithmetic alone, for a caller that keeps its memories finite
+// and clear of tiny values itself (the voice does, once per sub-block).
+inline long double IIR_FIRlpCore(tbiquadFIR& s, long double k, long double x)
+{
+    s.s = s.s + k * (x - s.s);
+    return s.s;
+}
+
+// The three stages, unclamped.
+inline long double IIR_highStages(tbiquad& s, long double k, long double x)
+{
+    s.s0 = s.s0 + (x - s.s0) * k;
+    const long double h1 = x - s.s0;
+    s.s1 = s.s1 + (h1 - s.s1) * k;
+    const long double h2 = h1 - s.s1;
+    s.s2 = s.s2 + k * (h2 - s.s2);
+    return h2 - s.s2;
+}
+
+inline long double IIR_clampUnit(long double v)
+{
+    return v > 1 ? 1 : (v < -1 ? -1 : v);
+}
+
+inline long double IIR_doIIRhighCore(tbiquad& s, long double k, long double x)
+{
+    return IIR_clampUnit(IIR_highStages(s, k, x));
+}
 
 // One-pole low-pass; returns the new state. k: 0..2 (above 1 it overshoots
 // and settles, as at 22050 Hz).
 // A non-finite result clears the state, so one bad sample cannot stick.
 inline long double IIR_FIRlp(tbiquadFIR& s, long double k, long double x)
 {
-    s.s = s.s + k * (x - s.s);
+    IIR_FIRlpCore(s, k, x);
     IIR_flushTiny(s.s);
     if (!std::isfinite(s.s)) [[unlikely]]
         s.s = 0;
@@ -47,12 +83,7 @@ inline long double IIR_FIRlp(tbiquadFIR& s, long double k, long double x)
 // yields 0.
 inline long double IIR_doIIRhigh(tbiquad& s, long double k, long double x)
 {
-    s.s0 = s.s0 + (x - s.s0) * k;
-    const long double h1 = x - s.s0;
-    s.s1 = s.s1 + (h1 - s.s1) * k;
-    const long double h2 = h1 - s.s1;
-    s.s2 = s.s2 + k * (h2 - s.s2);
-    const long double h3 = h2 - s.s2;
+    const long double h3 = IIR_highStages(s, k, x);
     if (!std::isfinite(h3)) [[unlikely]] {
         IIR_resetIIR(s);
         return 0;
@@ -60,7 +91,7 @@ inline long double IIR_doIIRhigh(tbiquad& s, long double k, long double x)
     IIR_flushTiny(s.s0);
     IIR_flushTiny(s.s1);
     IIR_flushTiny(s.s2);
-    return h3 > 1 ? 1 : (h3 < -1 ? -1 : h3);
+    return IIR_clampUnit(h3);
 }
 
 // Sets the x87 unit to its full 64-bit mantissa for the scope's life and

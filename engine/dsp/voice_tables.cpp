@@ -57,17 +57,3 @@ long double noteFrequency(int note)
         return 0;
     return cNoteFreq[note];
 }
-
-double exp2FromTable(double x)
-{
-    if (!(x >= -8.0))
-        x = -8.0; // NaN lands here too
-    if (x > 8.0)
-        x = 8.0;
-    const double p = (x + 8) * 32;
-    int k = static_cast<int>(p);
-    if (k > kFunTab2Size - 2)
-        k = kFunTab2Size - 2;
-    const double f = p - k;
-    return funTab2[k] + (funTab2[k + 1] - funTab2[k]) * f;
-}

@@ -24,4 +24,16 @@ long double noteFrequency(int note);
 
 // 2^x by linear interpolation in funTab2, truncating the index toward zero.
 // x: any double; clamped to [-8, 8], NaN gives 2^-8.
-double exp2FromTable(double x);
+inline double exp2FromTable(double x)
+{
+    if (!(x >= -8.0))
+        x = -8.0; // NaN lands here too
+    if (x > 8.0)
+        x = 8.0;
+    const double p = (x + 8) * 32;
+    int k = static_cast<int>(p);
+    if (k > kFunTab2Size - 2)
+        k = kFunTab2Size - 2;
+    const double f = p - k;
+    return funTab2[k] + (funTab2[k + 1] - funTab2[k]) * f;
+}
