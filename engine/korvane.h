@@ -197,9 +197,12 @@ public:
     std::atomic<Step*> m_previousStep{nullptr};
     std::atomic<Step*> m_nextStep{nullptr};
 
-    // Odd while the audio thread is inside processReplacing; patterns taken
-    // out of use are freed only once it has moved on.
+    // Odd while the audio thread is inside processEvents or processReplacing;
+    // patterns taken out of use are freed only once it has moved on.
     std::atomic<std::uint64_t> m_audioEpoch{0};
+    // Other threads reading patterns outside the UI's pattern lock (see
+    // PatternReaderScope): nothing retired is freed while one is inside.
+    std::atomic<int> m_sideReaders{0};
 
     // Voice hand-over flags, raised by setParameter, consumed per block.
     std::atomic<bool> m_stopRequested{false};

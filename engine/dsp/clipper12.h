@@ -31,6 +31,25 @@ public:
     std::atomic<float> m_scream{0.0f}; // 0..1
 
 private:
+    // The saturation network's memories.
+    struct Network {
+        double sc = 0.0;
+        double st = 0.0;
+        double S1 = 0.0;
+        double S2 = 0.0;
+        double R1 = 0.0;
+        double M = 0.0;
+        double Q1 = 0.0;
+        double O1 = 0.0;
+        double O2 = 0.0;
+        double P1 = 0.0;
+        double H = 0.0;
+    };
+    // One call of a stage: its per-call values, with the memories held in
+    // locals until finish().
+    class ClipPass;
+    class NetworkPass;
+
     void resetNetwork();
     bool networkFinite() const;
 
@@ -39,19 +58,7 @@ private:
     float m_tone = 0.25f;
     float m_screamHeld = 0.0f; // last non-NaN scream, for the level target
     tbiquad m_hp;
-
-    // Network states.
-    double m_sc = 0.0;
-    double m_st = 0.0;
-    double m_S1 = 0.0;
-    double m_S2 = 0.0;
-    double m_R1 = 0.0;
-    double m_M = 0.0;
-    double m_Q1 = 0.0;
-    double m_O1 = 0.0;
-    double m_O2 = 0.0;
-    double m_P1 = 0.0;
-    double m_H = 0.0;
+    Network m_net;
 
     CParamSmooth m_driveSmoother;
     CParamSmooth m_screamSmoother;

@@ -88,17 +88,3 @@ const ShaperTable g_clipTneg = {
         0.67239326f, 0.67298436f, 0.6735624f, 0.67412806f, 0.6746817f,
     },
 };
-
-double shaperLookup(const ShaperTable& t, double input) {
-    const double pos = double(t.scale) * (input - double(t.x0));
-    const int last = ShaperTable::kSize - 1;
-    if (!(pos > -1.0)) {
-        return t.values[0];
-    }
-    if (pos >= double(last)) {
-        return t.values[last];
-    }
-    const int k = int(pos);
-    const double fr = pos - double(k);
-    return (1.0 - fr) * double(t.values[k]) + fr * double(t.values[k + 1]);
-}

@@ -23,4 +23,17 @@ extern const ShaperTable g_clipTneg;
 // for NaN) the first value, from the last entry on the last value,
 // otherwise the line through entries k and k + 1 (which extrapolates for
 // positions between -1 and 0). Never reads outside the table.
-double shaperLookup(const ShaperTable& t, double input);
+// Inline: the clipper reads two tables per oversampled sample.
+inline double shaperLookup(const ShaperTable& t, double input) {
+    const double pos = double(t.scale) * (input - double(t.x0));
+    const int last = ShaperTable::kSize - 1;
+    if (!(pos > -1.0)) {
+        return t.values[0];
+    }
+    if (pos >= double(last)) {
+        return t.values[last];
+    }
+    const int k = int(pos);
+    const double fr = pos - double(k);
+    return (1.0 - fr) * double(t.values[k]) + fr * double(t.values[k + 1]);
+}
