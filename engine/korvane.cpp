@@ -195,8 +195,12 @@ void Korvane::setProgramName(char* name) {
         return;
     char text[vst2::kVstMaxProgNameLen + 1];
     vst2::copyString(text, name, vst2::kVstMaxProgNameLen);
-    if (Pattern* p = m_currentPattern.load())
-        p->name = text;
+    {
+        // Names are plain strings: write them in turn with the other pattern operations.
+        std::lock_guard lock(m_patternLock);
+        if (Pattern* p = m_currentPattern.load())
+            p->name = text;
+    }
     if (m_editor)
         m_editor->updateDisplay(false);
 }

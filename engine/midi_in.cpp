@@ -22,6 +22,8 @@ bool dataByte(int b) {
 } // namespace
 
 vst2::int32 Korvane::processEvents(vst2::VstEvents* events) {
+    // Trigger notes switch patterns here: inside the audio epoch like a block.
+    m_audioEpoch.fetch_add(1, std::memory_order_seq_cst);
     m_noteEventCount = 0;
     m_noteEvents[0] = NoteEvent{};
     const int count = events ? int(events->numEvents) : 0;
@@ -42,6 +44,7 @@ vst2::int32 Korvane::processEvents(vst2::VstEvents* events) {
         processMidiMessage(status, d1, d2);
     }
     m_noteEvents[m_noteEventCount] = NoteEvent{};
+    m_audioEpoch.fetch_add(1, std::memory_order_seq_cst);
     return 1;
 }
 

@@ -3,6 +3,7 @@
 // value read back through getParameter sets the same count again.
 #include "editor/gravelin3_editor.h"
 #include "engine/korvane.h"
+#include "engine/pattern_retire.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,8 @@ void Korvane::setParameter(vst2::int32 index, float v) {
     if (!std::isfinite(v))
         return;
     v = std::clamp(v, 0.0f, 1.0f);
+    // Length, groove and trigger touch the current pattern from the caller's thread.
+    PatternReaderScope reading(m_sideReaders);
 
     switch (index) {
     case kVolume:

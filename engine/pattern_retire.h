@@ -12,6 +12,22 @@
 #include <mutex>
 #include <vector>
 
+// Marks a thread other than the audio thread that reads the current pattern
+// or a slot's pattern outside the UI's pattern lock (a host thread setting a
+// parameter, for instance): nothing retired is freed while one is inside.
+class PatternReaderScope {
+public:
+    explicit PatternReaderScope(std::atomic<int>& readers) : m_readers(readers) {
+        m_readers.fetch_add(1, std::memory_order_seq_cst);
+    }
+    ~PatternReaderScope() { m_readers.fetch_sub(1, std::memory_order_seq_cst); }
+    PatternReaderScope(const PatternReaderScope&) = delete;
+    PatternReaderScope& operator=(const PatternReaderScope&) = delete;
+
+private:
+    std::atomic<int>& m_readers;
+};
+
 class PatternRetireList {
 public:
     PatternRetireList() = default;
@@ -26,7 +42,7 @@ public:
     // still be reached (it is the current pattern or sits in a slot); such a
     // pattern is kept and stamped afresh once it is out of reach.
     template <class InUse>
-    void reclaim(const std::atomic<std::uint64_t>& audioEpoch, InUse inUse);
+    void reclaim(const std::atomic<std::uint64_t>& audioEpoch, const std::atomic<int>& sideReaders, InUse inUse);
 
     std::size_t size() const { return m_entries.size(); }
 
@@ -40,7 +56,8 @@ private:
 };
 
 template <class InUse>
-void PatternRetireList::reclaim(const std::atomic<std::uint64_t>& audioEpoch, InUse inUse) {
+void PatternRetireList::reclaim(const std::atomic<std::uint64_t>& audioEpoch, const std::atomic<int>& sideReaders,
+                                InUse inUse) {
     std::size_t kept = 0;
     for (Entry& e : m_entries) {
         bool freeable = false;
@@ -57,6 +74,12 @@ void PatternRetireList::reclaim(const std::atomic<std::uint64_t>& audioEpoch, In
             freeable = !inUse(e.pattern);
             if (!freeable)
                 e.stamped = false;
+        }
+        // Checked after the pattern was seen out of reach: a reader still
+        // inside may hold it, one that enters later only finds new pointers.
+        if (freeable && sideReaders.load(std::memory_order_seq_cst) != 0) {
+            freeable = false;
+            e.stamped = false;
         }
         if (freeable)
             delete e.pattern;

@@ -16,7 +16,7 @@ void Korvane::reclaimPatterns() {
     std::lock_guard lock(m_patternLock);
     if (!m_song)
         return;
-    m_retired.reclaim(m_audioEpoch, [this](const Pattern* p) { return patternInUse(p); });
+    m_retired.reclaim(m_audioEpoch, m_sideReaders, [this](const Pattern* p) { return patternInUse(p); });
 }
 
 std::size_t Korvane::retiredPatternCount() {

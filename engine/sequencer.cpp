@@ -6,6 +6,7 @@
 // audio thread as requests it applies at its next block start.
 #include "editor/gravelin3_editor.h"
 #include "engine/korvane.h"
+#include "engine/pattern_retire.h"
 
 #include <algorithm>
 
@@ -31,6 +32,24 @@ void Korvane::setStepLength() {
         p->setStepTimeStart(0.25 * i + ((i & 1) ? groove : 0.0), i);
 }
 
+namespace {
+
+// Makes the slot's pattern current. An import may replace the slot at the
+// same moment: look again, so the current pattern is never one that has just
+// been taken out of the store.
+Pattern* adoptSlot(Song& song, std::atomic<Pattern*>& current, int index) {
+    Pattern* p = song.getPattern(index);
+    for (;;) {
+        current.store(p, std::memory_order_seq_cst);
+        Pattern* again = song.getPattern(index);
+        if (again == p)
+            return p;
+        p = again;
+    }
+}
+
+} // namespace
+
 void Korvane::triggerPattern(int index, int) {
     // Only the 32 selectable slots; a negative index would leave no current pattern.
     if (index < 0 || index > 31)
@@ -44,9 +63,10 @@ void Korvane::triggerPattern(int index, int) {
         m_switchPending = true;
         return;
     }
+    PatternReaderScope reading(m_sideReaders);
     m_triggerIndex = index;
     m_currentPatternIndex = index;
-    m_currentPattern = m_song->getPattern(index);
+    adoptSlot(*m_song, m_currentPattern, index);
     setStepLength();
     m_patternPosition = 0.0;
     m_currentStep = 0;
@@ -64,7 +84,7 @@ Pattern* Korvane::performSwitch() {
     if (!p)
         return m_play.pattern;
     m_currentPatternIndex = m_triggerIndex.load();
-    m_currentPattern = p;
+    p = adoptSlot(*m_song, m_currentPattern, m_currentPatternIndex);
     setStepLength();
     m_play.pattern = p;
     m_play.patternPosition = 0.0;
