@@ -285,7 +285,7 @@ void fakeProcess(vst2::AEffect* e, float**, float** outputs, vst2::int32 n) {
     if (g_fault == Fault::OverrunsAHeapBuffer && n > 0)
         f.small[3 + n] = 1.0f;
     if (g_fault == Fault::SlowAfterNotes)
-        burn(playing || !f.tail ? 2000 : 20000);
+        burn(playing || !f.tail ? 2000 : 50000);
     f.send();
 }
 
@@ -358,6 +358,8 @@ class CheckFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(CheckFaultTest, FailsTheCheckAndSaysWhy) {
     const FaultCase& c = GetParam();
+    if (kSanitized && c.fault == Fault::LocksInProcess)
+        GTEST_SKIP() << "a sanitizer keeps the lock calls to itself";
     auto results = runOn(c.fault, {c.check});
     ASSERT_TRUE(results.count(c.result)) << c.result;
     EXPECT_FALSE(results[c.result].passed) << results[c.result].figure;

@@ -39,6 +39,11 @@ struct CheckInfo {
 
 std::vector<CheckInfo> checkList();
 
+// Whether the plug-in loads at all (in a child process when isolating, so a
+// plug-in that crashes while it is built can't take the caller with it);
+// the reason in error when it doesn't.
+bool loads(const Loader& loader, const Options& options, std::string& error);
+
 // Runs the checks in their order and hands each result to report as it
 // comes. An unknown name in options.only gives one failed result.
 std::vector<Result> run(const Loader& loader, const Options& options,

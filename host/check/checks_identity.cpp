@@ -5,6 +5,7 @@
 #include "host/check/suite.h"
 #include "host/lib/describe.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>

@@ -6,7 +6,6 @@
 #include "host/lib/check_probe.h"
 
 #include <algorithm>
-#include <ctime>
 
 namespace korvane::host::check {
 
@@ -80,12 +79,6 @@ void checkAudioThread(Context& context) {
 
 namespace {
 
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
 double median(std::vector<double> values) {
     if (values.empty())
         return 0.0;
@@ -94,14 +87,13 @@ double median(std::vector<double> values) {
     return *middle;
 }
 
-// Per-block processing time, one value per block.
+// The processing time of each block.
 std::vector<double> timedBlocks(Session& session, double seconds, int block) {
     std::vector<double> times;
     const auto end = session.frame() + std::uint64_t(seconds * session.plugin().sampleRate());
     while (session.frame() < end) {
-        double start = threadSeconds();
         session.block(block);
-        times.push_back(threadSeconds() - start);
+        times.push_back(session.lastProcessSeconds());
     }
     return times;
 }
@@ -121,14 +113,9 @@ void checkDenormals(Context& context) {
     if (!plugin)
         return;
     PluginHost& p = *plugin;
-    if (korvane_state::isKorvane(p)) {
-        // Long tails: a short free echo with feedback, and distortion.
-        p.setParameter(15, 1.0f);
-        p.setParameter(16, 0.0f);
-        p.setParameter(18, 0.1f);
-        p.setParameter(20, 0.6f);
-        p.setParameter(22, 1.0f);
-    }
+    if (korvane_state::isKorvane(p))
+        for (const korvane_state::Setting& s : korvane_state::kLongTails)
+            p.setParameter(s.index, s.value);
     p.resume();
     Session::Setup setup;
     setup.velocity = 127;

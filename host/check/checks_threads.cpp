@@ -109,8 +109,9 @@ void checkAutomation(Context& context) {
                 ++reads;
             } else if (op < 84 && korvane) {
                 // A pattern switch, and a new length for the current pattern.
-                p.setParameter(14, float(std::uniform_int_distribution<int>(0, 31)(random)) / 32.0f);
-                p.setParameter(10, unit(random));
+                p.setParameter(korvane_state::kTriggerPattern,
+                               float(std::uniform_int_distribution<int>(0, 31)(random)) / 32.0f);
+                p.setParameter(korvane_state::kNbStep, unit(random));
                 ++patternOps;
             } else if (op < 90 && chunks) {
                 p.chunk();

@@ -23,6 +23,17 @@ constexpr std::size_t kHeaderSize = 120; // version, count, 29 floats, pattern c
 
 bool isKorvane(const PluginHost& plugin);
 
+// Parameters the validator sets with intent.
+constexpr int kNbStep = 10;         // the current pattern's length
+constexpr int kTriggerPattern = 14; // switches to slot int(32 v)
+struct Setting {
+    int index;
+    float value;
+};
+// Long tails for the denormal check: the echo on, free (not tempo-locked),
+// short and fed back, and the distortion on.
+constexpr Setting kLongTails[] = {{15, 1.0f}, {16, 0.0f}, {18, 0.1f}, {20, 0.6f}, {22, 1.0f}};
+
 struct PatternRecord {
     int slot = 0;
     std::vector<std::array<std::uint8_t, 3>> steps; // note, slide, accent

@@ -369,6 +369,46 @@ std::unique_ptr<PluginHost> Context::load(const HostConfig& config) {
     return plugin;
 }
 
+bool loads(const Loader& loader, const Options& options, std::string& error) {
+    if (!options.isolate)
+        return loader(HostConfig{}, error) != nullptr;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return loader(HostConfig{}, error) != nullptr;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return loader(HostConfig{}, error) != nullptr;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        std::string why;
+        bool loaded = loader(HostConfig{}, why) != nullptr;
+        if (!loaded && write(fds[1], why.data(), std::min<std::size_t>(why.size(), 4000)) < 0)
+            why.clear();
+        close(fds[1]);
+        std::exit(loaded ? 0 : 3);
+    }
+    close(fds[1]);
+    std::string why;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(fds[0], chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            why.append(chunk, std::size_t(n));
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return true;
+    error = WIFEXITED(status) && WEXITSTATUS(status) == 3 ? why : "the plug-in " + describeEnd(status) + " while loading";
+    return false;
+}
+
 std::vector<CheckInfo> checkList() {
     std::vector<CheckInfo> list;
     for (const Check& check : checks())

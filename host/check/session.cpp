@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <numbers>
 
@@ -12,6 +13,12 @@ namespace korvane::host::check {
 namespace {
 
 constexpr int kNotes[] = {48, 55, 60, 67};
+
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 } // namespace
 
@@ -110,7 +117,10 @@ bool Session::block(int frames) {
     queueNotes(frames);
     fillInputs(frames);
     std::uint64_t index = m_plugin.blocksProcessed();
-    if (!m_plugin.process(frames)) {
+    const double started = threadSeconds();
+    const bool processed = m_plugin.process(frames);
+    m_lastProcessSeconds = threadSeconds() - started;
+    if (!processed) {
         ++m_watch.refusedBlocks;
         return false;
     }

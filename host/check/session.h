@@ -54,6 +54,8 @@ public:
     // ends early when the host refuses a block.
     void run(double seconds, int blockFrames);
 
+    // The processing thread's CPU time spent in the host's last process call.
+    double lastProcessSeconds() const { return m_lastProcessSeconds; }
     std::uint64_t frame() const { return m_frame; }
     std::uint64_t startFrame() const { return m_startFrame; }
     std::uint64_t stopFrame() const { return m_stopFrame; }
@@ -88,6 +90,7 @@ private:
     int m_heldNote = -1;
     bool m_releaseHeld = false;
     std::uint64_t m_misplaced = 0;
+    double m_lastProcessSeconds = 0.0;
     OutputWatch m_watch;
 };
 

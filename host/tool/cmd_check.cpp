@@ -83,17 +83,14 @@ int runCheck(const Arguments& arguments) {
     if (path.empty())
         return fail(kExitUsage, "check takes one plug-in file");
 
-    // Refuse a file that does not load before running anything.
-    {
-        std::string error;
-        if (!host::PluginHost::load(path, error))
-            return fail(kExitFailure, error);
-    }
-    std::printf("checking %s\n", path.c_str());
-    std::fflush(stdout);
     auto loader = [path](const host::HostConfig& config, std::string& error) {
         return host::PluginHost::load(path, error, config);
     };
+    // A file that does not load is refused before anything runs.
+    if (std::string error; !check::loads(loader, options, error))
+        return fail(kExitFailure, error);
+    std::printf("checking %s\n", path.c_str());
+    std::fflush(stdout);
     int failed = 0;
     auto results = check::run(loader, options, [&](const check::Result& r) {
         if (!r.passed)
