@@ -7,6 +7,7 @@
 #include "host/check/session.h"
 #include "host/lib/check_probe.h"
 #include "host/lib/plugin_host.h"
+#include "tests/support/tool_run.h"
 
 #include <gtest/gtest.h>
 
@@ -594,25 +595,8 @@ TEST(KorvaneStateTest, ParsingRefusesChunksThatDoNotHoldWhatTheyDeclare) {
 // ---------------------------------------------------------------------------
 // The tool.
 
-struct ToolRun {
-    int status = -1;
-    std::string output;
-};
-
-ToolRun runTool(const std::string& arguments) {
-    ToolRun run;
-    std::string command = std::string("'") + KORVANE_HOST_TOOL + "' " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using testing_support::runTool;
+using testing_support::ToolRun;
 
 struct ToolCase {
     const char* what;
