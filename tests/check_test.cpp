@@ -53,6 +53,7 @@ enum class Fault {
     SlowAfterNotes,
     NanFromOddValues,
     RacesOnAPlainField,
+    CrashesWhileBuilt,
     OverrunsAHeapBuffer,
 };
 
@@ -291,6 +292,8 @@ void fakeProcess(vst2::AEffect* e, float**, float** outputs, vst2::int32 n) {
 }
 
 vst2::AEffect* fakeEntry(vst2::HostCallback host) {
+    if (g_fault == Fault::CrashesWhileBuilt)
+        std::raise(SIGSEGV);
     auto* f = new FakeSynth;
     f->host = host;
     vst2::AEffect& e = f->effect;
@@ -448,6 +451,17 @@ TEST(CheckSanitizerTest, AHeapOverrunFailsTheCheckUnderAddressSanitizer) {
 #else
     GTEST_SKIP() << "needs an AddressSanitizer build";
 #endif
+}
+
+TEST(CheckIsolationTest, APluginThatCrashesWhileBuiltIsRefusedWithoutTakingTheCallerDown) {
+    check::Options options;
+    std::string error;
+    EXPECT_TRUE(check::loads(fakeLoader(), options, error)) << error;
+    g_fault = Fault::CrashesWhileBuilt;
+    EXPECT_FALSE(check::loads(fakeLoader(), options, error));
+    g_fault = Fault::None;
+    EXPECT_TRUE(contains(error, kSanitized ? "while loading" : "crashed with signal 11 (Segmentation fault) while loading"))
+        << error;
 }
 
 TEST(CheckIsolationTest, AnUnknownCheckNameFails) {
