@@ -255,7 +255,9 @@ void runIsolated(const Loader& loader, const Options& options, const Check& chec
     close(results[1]);
     close(output[1]);
 
-    const double limit = check.seconds * kBuildSlowness * std::max(options.timeScale, 0.01);
+    // The automation check runs as long as it is told to, on top of its own work.
+    const double own = check.run == checkAutomation ? check.seconds + options.automationSeconds : check.seconds;
+    const double limit = own * kBuildSlowness * std::max(options.timeScale, 0.01);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
     LineReader resultLines, outputLines;
     OutputKeeper kept;
