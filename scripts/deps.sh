@@ -1,6 +1,11 @@
-# Debian packages the build and the tests need; sourced by run.sh and test.sh.
+# Debian packages the build and the tests need; sourced by run.sh, test.sh
+# and the CI scripts.
 BUILD_PACKAGES="cmake g++ make pkg-config libgtest-dev libbenchmark-dev libtinyxml2-dev libsndfile1-dev libfftw3-dev"
-TEST_PACKAGES="dpf-plugins-vst ardour"
+TEST_PACKAGES="dpf-plugins-vst ardour clang-14 libclang-rt-14-dev locales"
+
+as_root() {
+    if [ "$(id -u)" -ne 0 ]; then sudo "$@"; else "$@"; fi
+}
 
 need_packages() {
     missing=""
@@ -9,8 +14,14 @@ need_packages() {
     done
     [ -z "$missing" ] && return 0
     echo "Installing:$missing"
-    sudo_cmd=""
-    [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-    $sudo_cmd apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends $missing
+    as_root apt-get update -qq
+    # shellcheck disable=SC2086
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+}
+
+# A decimal-comma locale, so the tests can show that files read and write
+# the same numbers whatever the process locale.
+ensure_test_locale() {
+    locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
+    as_root localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "note: no de_DE.UTF-8 locale; the locale test will skip"
 }

@@ -57,6 +57,8 @@ struct Fixture {
 } // namespace
 
 TEST(HeapCounter, SeesAllocations) {
+    if (!testing_support::kHeapHooks)
+        GTEST_SKIP() << "the heap belongs to the sanitizer in this build";
     HeapCount count;
     void* volatile p = std::malloc(16);
     std::free(p);

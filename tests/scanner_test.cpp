@@ -126,6 +126,9 @@ void PrintTo(const ScanCase& c, std::ostream* out) { *out << c.what << " (" << c
 class ScannerTest : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScannerTest, ScannerReportsTheIdentity) {
+#ifdef KORVANE_SANITIZED
+    GTEST_SKIP() << "a sanitized plug-in cannot load into the scanner's process";
+#endif
     const ScanCase& c = GetParam();
     fs::path scanner = findScanner();
     if (scanner.empty())

@@ -20,6 +20,13 @@ void __libc_free(void*);
 
 namespace testing_support {
 
+// A sanitizer owns the heap: the counting replacement is left out there.
+#ifdef KORVANE_SANITIZED
+constexpr bool kHeapHooks = false;
+#else
+constexpr bool kHeapHooks = true;
+#endif
+
 namespace heap_detail {
 inline thread_local bool counting = false;
 inline thread_local long calls = 0;
@@ -57,6 +64,7 @@ public:
 
 } // namespace testing_support
 
+#ifndef KORVANE_SANITIZED
 extern "C" {
 void* malloc(std::size_t n) noexcept {
     void* p = __libc_malloc(n);
@@ -94,3 +102,5 @@ int posix_memalign(void** out, std::size_t a, std::size_t n) noexcept {
     return *out ? 0 : ENOMEM;
 }
 }
+#endif
+
