@@ -41,8 +41,13 @@ check() {
     dir=$2
     shift 2
     stage "korvane-host check, $label"
-    if ! "$dir/host/korvane-host" check "$dir/Korvane/Korvane.so" "$@"; then
+    rc=0
+    "$dir/host/korvane-host" check "$dir/Korvane/Korvane.so" "$@" || rc=$?
+    if [ "$rc" -eq 1 ]; then
         echo "*** the plug-in failed checks in the $label build"
+        status=1
+    elif [ "$rc" -ne 0 ]; then
+        echo "*** korvane-host itself ended with status $rc in the $label build"
         status=1
     fi
 }
