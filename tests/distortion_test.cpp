@@ -323,6 +323,71 @@ TEST(ValveTest, LargeInputsGiveFiniteOutputs) {
     }
 }
 
+// The unit's recipe sample by sample, with the curve in its tanh form in
+// extended precision: the reference for gliding levels, odd call lengths
+// and inputs far below full scale.
+class ValveModel {
+public:
+    ValveModel() : m_smoother(4.0f, 4.0f * 44100.0f) {}
+
+    void process(float* buf, int n, float drive) {
+        const float ds = m_smoother.process(drive);
+        const float comp = float(1.0 - 0.375 * std::log10(100.0 * ds + 1.0));
+        const double target = 32.0f * ds + 3.0f;
+        for (int i = 0; i < n; ++i) {
+            m_level = 0.99 * m_level + 0.010000000000000009 * target;
+            const long double g = std::pow(10.0, m_level * 0.05);
+            const long double x = buf[i];
+            const long double y = std::exp(-0.25L * x) * std::tanh(g * x) / (1.0L + 0.25L / g) / 1.3L;
+            buf[i] = float(y) * comp;
+        }
+    }
+
+private:
+    CParamSmooth m_smoother;
+    double m_level = 0.0;
+};
+
+TEST(ValveTest, FollowsRecipeWhileGlidingAndSettled) {
+    // Drive steps make the level glide; the call lengths cover partial
+    // vectors and calls longer than the unit's internal chunk.
+    Valve v;
+    v.setSamplerate(44100);
+    ValveModel model;
+    const int lengths[] = {1, 3, 5, 64, 67, 256, 257, 2, 130};
+    std::vector<float> x = sine(300, 0.9f, 37.0f);
+    double worst = 0.0;
+    for (int call = 0; call < 3000; ++call) {
+        const float drive = (call / 400) % 2 == 0 ? 0.8f : 0.15f;
+        const int n = lengths[call % 9];
+        std::vector<float> a(x.begin(), x.begin() + n);
+        for (int i = 0; i < n; ++i) {
+            a[std::size_t(i)] *= call % 5 == 0 ? 1e-7f : 1.0f;
+        }
+        std::vector<float> b = a;
+        v.m_drive = drive;
+        v.process(a.data(), n);
+        model.process(b.data(), n, drive);
+        for (int i = 0; i < n; ++i) {
+            worst = std::max(worst, std::fabs(double(a[std::size_t(i)]) - b[std::size_t(i)]) /
+                                        std::max(1e-30, std::fabs(double(b[std::size_t(i)]))));
+        }
+    }
+    EXPECT_LT(worst, 2e-7);
+}
+
+TEST(ValveTest, SmallInputsKeepTheirPrecision) {
+    // Near zero the curve is the line x G / (1 + 1/(4G)) / 1.3.
+    Valve v;
+    v.setSamplerate(44100);
+    v.m_drive = 0.0f;
+    settle(v, 6000);
+    const double g = std::pow(10.0, 3.0 / 20.0);
+    for (float x : {1e-9f, -3e-12f, 1e-20f, -1e-30f}) {
+        EXPECT_NEAR(shape(v, x) / x, g / (1.0 + 0.25 / g) / 1.3, 1e-6) << x;
+    }
+}
+
 // --- Cruncher ---------------------------------------------------------------
 
 class CruncherCurveTest : public ::testing::TestWithParam<CurveCase> {};

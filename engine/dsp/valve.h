@@ -3,6 +3,7 @@
 #include "engine/dsp/param_smooth.h"
 
 #include <atomic>
+#include <limits>
 
 // Distortion type 2: an asymmetric exponential shaper whose input level
 // glides toward 3..35 dB with the drive. Runs four times oversampled.
@@ -22,4 +23,7 @@ private:
     float m_gainComp = 1.0f;
     CParamSmooth m_driveSmoother;
     double m_level = 0.0; // dB
+    // 10^(level / 20) for the level it was computed at.
+    double m_curveLevel = std::numeric_limits<double>::quiet_NaN();
+    double m_curveGain = 1.0;
 };
