@@ -352,8 +352,8 @@ public:
         long double resoBase = 0;
         float accentDepth = 0;
         float decay = 1;
-        long double envDepth = 0;
-        long double envOffset = 0;
+        float envDepth = 0;  // E
+        float envOffset = 0; // 2E
         double targetFall = 0;
         double levelFall = 0;
         long double phaseStep = 0;
@@ -370,7 +370,7 @@ public:
         long double noteDecay = 1;
         long double accentEnvRate = 0;
         long double accentGainRate = 0;
-        long double accentReso = 0;
+        float accentReso = 0; // 0.04 x accentDepth
         long double phaseIncrement = 0;
         double sampleRate = 44100.0;
         VoiceFilterRate filterRate;
@@ -419,7 +419,10 @@ private:
     long double voiceGlideFactor(long double target, int samples) const;
     long double voiceSample(int i);
     // The same, inline (voice_sample.h) for the renderers' sample loops.
-    template <bool MidiDriven> long double renderVoiceSample(int i);
+    template <bool MidiDriven, bool Square> long double renderVoiceSample(int i);
+    long double voiceFilter(long double cutoff, long double reso, long double x, long double track);
+    // A phase past a whole cycle, back inside it.
+    static long double wrapPhase(long double phase);
     // Keeps the voice's filter memories finite and clear of tiny values.
     void voiceCheckFilters();
 

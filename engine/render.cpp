@@ -258,6 +258,7 @@ void Korvane::processGravelin(float** inputs, float** outputs, int n) {
     const double beatsPerSample = 1.0 / spb;
 
     voiceBlockSetup(sr, n);
+    const bool square = m_squareWave;
 
     // Samples to the next sync point while the counter counts up from 0 or
     // more; -1 has each sample test the counter itself.
@@ -313,9 +314,11 @@ void Korvane::processGravelin(float** inputs, float** outputs, int n) {
             startStep(s, i);
         }
 
-        left[i] = float(renderVoiceSample<false>(i) * m_fadeGain);
+        const long double y = square ? renderVoiceSample<false, true>(i) : renderVoiceSample<false, false>(i);
+        left[i] = float(y * m_fadeGain);
 
-        m_oscFreq *= m_glideFactor;
+        if (m_glideFactor != 1)
+            m_oscFreq *= m_glideFactor;
         ++m_stepSampleCount;
         m_play.patternPosition += beatsPerSample;
         m_play.sampleCounter += 1.0;

@@ -140,7 +140,17 @@ void Korvane::voiceNoteStart(int note, bool accent, bool glide) {
 }
 
 long double Korvane::voiceSample(int i) {
-    return m_voiceBlock.midiDriven ? renderVoiceSample<true>(i) : renderVoiceSample<false>(i);
+    if (m_voiceBlock.midiDriven)
+        return m_squareWave ? renderVoiceSample<true, true>(i) : renderVoiceSample<true, false>(i);
+    return m_squareWave ? renderVoiceSample<false, true>(i) : renderVoiceSample<false, false>(i);
+}
+
+long double Korvane::wrapPhase(long double phase) {
+    constexpr long double kTwoPi = voice_detail::kTwoPi;
+    phase -= kTwoPi;
+    if (!(phase <= kTwoPi))
+        phase = std::isfinite(phase) ? fmodl(phase, kTwoPi) : 0.0L;
+    return phase;
 }
 
 void Korvane::voiceCheckFilters() {

@@ -3,7 +3,9 @@
 long double tolvik_IIR_IIRlp3pole(tbiquad& s, long double cutoff, long double reso,
                                   long double x, long double track, double fs)
 {
-    const long double l = tolvik_IIR_IIRlp3poleCore(s, cutoff, reso, x, track, tolvik_rate(fs));
+    const VoiceFilterRate rate = tolvik_rate(fs);
+    const long double l = rate.unit() ? tolvik_IIR_IIRlp3poleCore<true>(s, cutoff, reso, x, track, rate)
+                                      : tolvik_IIR_IIRlp3poleCore<false>(s, cutoff, reso, x, track, rate);
     if (!std::isfinite(l)) [[unlikely]] {
         IIR_resetIIR(s);
         return 0;

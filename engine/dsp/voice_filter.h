@@ -10,6 +10,7 @@
 struct VoiceFilterRate {
     double u = 1;       // 44100 / fs, 1 above 1.2 (below 36750 Hz)
     double invFs = 1.0 / 44100;
+    bool unit() const { return u == 1.0; }
 };
 
 // fs: sample rate in Hz, > 0 (0 or non-finite makes the filter's result non-finite).
@@ -25,7 +26,9 @@ inline VoiceFilterRate tolvik_rate(double fs)
 
 // One sample through the filter held in s, without the state checks: a
 // caller that uses this keeps s finite and clear of tiny values itself.
-// Arguments as for tolvik_IIR_IIRlp3pole.
+// Arguments as for tolvik_IIR_IIRlp3pole. UnitRate: rate.u is 1 (44100 Hz,
+// or below 36750 Hz), where the rate factor drops out exactly.
+template <bool UnitRate>
 inline long double tolvik_IIR_IIRlp3poleCore(tbiquad& s, long double cutoff, long double reso, long double x,
                                              long double track, const VoiceFilterRate& rate)
 {
@@ -40,7 +43,6 @@ inline long double tolvik_IIR_IIRlp3poleCore(tbiquad& s, long double cutoff, lon
     if (r > 1)
         r = 1;
 
-    const double u = rate.u;
     const long double e = track * rate.invFs;
 
     // f <= 0.7 keeps j + 1 inside the table.
@@ -53,14 +55,23 @@ inline long double tolvik_IIR_IIRlp3poleCore(tbiquad& s, long double cutoff, lon
     if (f < 0.05f)
         k = k * (2 * f + 0.9f);
 
-    const long double fb = (1 - k) / u;
-    const long double g = f * u;
+    long double fb, fbu, g;
+    if constexpr (UnitRate) {
+        fb = 1 - k;
+        fbu = fb;
+        g = f;
+    } else {
+        const double u = rate.u;
+        fb = (1 - k) / u;
+        fbu = fb * u;
+        g = f * u;
+    }
 
-    const long double h = x - s.s0 - fb * u * s.s1;
+    const long double h = x - s.s0 - fbu * s.s1;
     long double b = s.s1 + g * h;
     long double l = s.s0 + g * b;
     for (int i = 0; i < 3; ++i) {
-        b = b - fb * u * g * b;
+        b = b - fbu * g * b;
         l = l + g * b;
     }
     s.s2 = -fb * b;
