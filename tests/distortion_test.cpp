@@ -799,6 +799,35 @@ INSTANTIATE_TEST_SUITE_P(Params, ClipperBadParamTest,
                                            std::array<float, 2>{-3.0f, 40.0f}, std::array<float, 2>{1e30f, 1e30f},
                                            std::array<float, 2>{-kInf, kInf}));
 
+TEST(ClipperNetworkTest, CallLengthDoesNotChangeTheOutput) {
+    // Once the glides have settled, more calls change nothing but the
+    // signal's memories, so one long call and calls of a single sample
+    // (or any other length) must give the same samples.
+    auto settle = [](Clipper12& c) {
+        c.setSamplerate(44100);
+        c.m_drive = 0.7f;
+        c.m_scream = 0.4f;
+        for (int b = 0; b < 3000; ++b) {
+            std::vector<float> z = sine(256, 0.3f, 61.0f);
+            c.process(z.data(), 256);
+        }
+    };
+    const std::vector<float> x = sine(1200, 0.9f, 47.3f);
+    Clipper12 whole;
+    settle(whole);
+    std::vector<float> expected = x;
+    whole.process(expected.data(), int(expected.size()));
+    for (int len : {1, 2, 3, 5, 15, 16, 17, 19, 64, 255, 256, 257}) {
+        Clipper12 c;
+        settle(c);
+        std::vector<float> y = x;
+        for (int i = 0; i < int(y.size()); i += len) {
+            c.process(y.data() + i, std::min(len, int(y.size()) - i));
+        }
+        ASSERT_EQ(y, expected) << len;
+    }
+}
+
 TEST(ClipperNetworkTest, NonFiniteInputToNetworkRecovers) {
     Clipper12 c;
     c.setSamplerate(44100);

@@ -3,7 +3,11 @@
 #include "engine/dsp/clipper_tables.h"
 
 #include <algorithm>
+#include <emmintrin.h>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -31,6 +35,18 @@ constexpr double kStep = 0.007000000000000006; // 1 - 0.993
 constexpr double kP = 9.26800656732889e-10;
 constexpr double kP2 = 1.85360131346578e-09;
 
+constexpr double kRC = 0.000829239653576842;
+
+// Products of them: the network's sums regrouped into short dependency
+// chains, rounded differently only far below float precision.
+constexpr double kFG = kF * kG;
+constexpr double kFH = kF * kH;
+constexpr double kUW = kU * kW;
+constexpr double kAB = kA * kB;
+constexpr double kAC = kA * kC;
+constexpr double kP2P = kP2 / kP; // 2, as written
+static_assert(kM == -kL && kV == -kW, "R and O take differences");
+
 } // namespace
 
 // Stage 1 over one call.
@@ -46,11 +62,26 @@ public:
     }
 
     float step(float x) {
-        const float y = float(IIR_doIIRhigh(m_hp, m_hc, x)) * m_gain;
+        // Only a non-finite input makes the high-pass memories non-finite:
+        // they start again from silence and the sample gives 0.
+        if (!(std::fabs(x) <= std::numeric_limits<float>::max())) [[unlikely]] {
+            IIR_resetIIR(m_hp);
+            return 0.0f;
+        }
+        // Beyond +-1 the product is above 4 and clips anyway.
+        const float y = float(IIR_highStages(m_hp, m_hc, x)) * m_gain;
         return std::clamp(y, -0.8f, 0.8f) * m_trim;
     }
 
-    void finish() { m_unit.m_hp = m_hp; }
+    // Memories that decay in silence reach 1e-300 only after thousands of
+    // samples, so cutting them once per call keeps them as far from the
+    // subnormal range as cutting them per sample does.
+    void finish() {
+        IIR_flushTiny(m_hp.s0);
+        IIR_flushTiny(m_hp.s1);
+        IIR_flushTiny(m_hp.s2);
+        m_unit.m_hp = m_hp;
+    }
 
 private:
     Clipper12& m_unit;
@@ -81,39 +112,73 @@ public:
 
     bool settled() const { return m_settled; }
 
-    // kSettled: the call started on the fixed points (settled()).
-    template <bool kSettled> float step(double x) {
+    // The network in three parts, from the input to the compressing
+    // element, from there to the saturating element, and from there to the
+    // output. Each part keeps its own memories, so the parts may work on
+    // different samples at the same time.
+    struct Front {
+        double dlt;
+        double fR;
+    };
+
+    Front front(double x) {
         Network& n = m_n;
-        if constexpr (!kSettled) {
-            n.sc = 0.993 * n.sc + kStep * m_in;
-            n.st = 0.993 * n.st + kStep;
-            n.H = 0.993 * n.H + kStep * m_level;
-            controls();
-        }
-        const double S = x - kF * (kH * n.S2 + kG * n.S1);
-        const double R = kM * n.S2 + kL * S + 0.000829239653576842 * n.S1;
-        n.M = kR0 * (m_w1m * n.R1 + m_w1p * R) + kR1 * n.M;
-        const double dlt = n.M - kF * R;
-        const double ad = std::fabs(dlt);
-        const double cv = std::fabs(shaperLookup(g_clipT1, ad / (ad + 3.0)));
-        const double Q = kF * R - kT * n.Q1 + (dlt < 0.0 ? -cv : cv);
-        const double O = kU * (kW * Q + kV * n.Q1) - kA * (kC * n.O2 + kB * n.O1);
-
-        const double pin = m_dgm * (-kP * n.O2 + kP2 * n.O1 - kP * O);
-        const double sv = std::fabs(pin < 0.0 ? shaperLookup(g_clipTneg, -pin) : shaperLookup(g_clipTpos, pin));
-        const double pv = pin < 0.0 ? -sv : sv;
-
-        const double P = pv - n.P1 * m_back / m_den;
-        const float y = float(kK2 * (n.P1 + P) * n.H / m_den);
-
+        const double S = (x - kFH * n.S2) - kFG * n.S1;
+        const double R = kL * (S - n.S2) + kRC * n.S1;
+        n.M = (m_b1 * n.R1 + m_b0 * R) + kR1 * n.M;
         n.S2 = n.S1;
         n.S1 = S;
         n.R1 = R;
+        const double fR = kF * R;
+        return {n.M - fR, fR};
+    }
+
+    // The compressing element's signed output for dlt.
+    static double compress(double dlt) {
+        const double ad = std::fabs(dlt);
+        const double cv = std::fabs(shaperRead(g_clipT1Lines, ad / (ad + 3.0)));
+        return dlt < 0.0 ? -cv : cv;
+    }
+
+    // The saturating element's signed output for pin.
+    static double saturate(double pin) {
+        const bool neg = pin < 0.0;
+        const double sv = std::fabs(shaperRead(g_clipTsignLines[neg], std::fabs(pin)));
+        return neg ? -sv : sv;
+    }
+
+    double middle(double fR, double cvs) {
+        Network& n = m_n;
+        const double Q = fR - kT * n.Q1 + cvs;
+        const double O = (kUW * (Q - n.Q1) - kAC * n.O2) - kAB * n.O1;
+        const double pin = m_dp * ((kP2P * n.O1 - n.O2) - O);
         n.Q1 = Q;
         n.O2 = n.O1;
         n.O1 = O;
+        return pin;
+    }
+
+    float back(double pv) {
+        Network& n = m_n;
+        const double P = pv - m_back * n.P1;
+        const float y = float((n.P1 + P) * m_out);
         n.P1 = P;
         return y;
+    }
+
+    float whole(double x) {
+        const Front f = front(x);
+        return back(saturate(middle(f.fR, compress(f.dlt))));
+    }
+
+    // One sample with the control states stepped first (while they glide).
+    float glidingStep(double x) {
+        Network& n = m_n;
+        n.sc = 0.993 * n.sc + kStep * m_in;
+        n.st = 0.993 * n.st + kStep;
+        n.H = 0.993 * n.H + kStep * m_level;
+        controls();
+        return whole(x);
     }
 
     void finish() {
@@ -125,15 +190,16 @@ public:
     }
 
 private:
-    // What the control states sc and st give.
+    // What the control states give.
     void controls() {
         const double w = (500000.0 * m_n.sc + 5700.0) * kO;
-        m_w1m = 1.0 - w;
-        m_w1p = 1.0 + w;
+        m_b1 = kR0 * (1.0 - w);
+        m_b0 = kR0 * (1.0 + w);
         const double gm = 0.75 * m_n.sc + 0.5;
-        m_dgm = kD * gm;
-        m_den = kK1 * (1.0 - m_n.st) * kE + kK2;
-        m_back = kK1 * (m_n.st - 1.0) * kE + kK2;
+        m_dp = kD * gm * kP;
+        const double den = kK1 * (1.0 - m_n.st) * kE + kK2;
+        m_back = (kK1 * (m_n.st - 1.0) * kE + kK2) / den;
+        m_out = kK2 * m_n.H / den;
     }
 
     Clipper12& m_unit;
@@ -141,11 +207,11 @@ private:
     double m_level;
     double m_in;
     bool m_settled;
-    double m_w1m = 0.0;
-    double m_w1p = 0.0;
-    double m_dgm = 0.0;
-    double m_den = 0.0;
-    double m_back = 0.0;
+    double m_b0 = 0.0;
+    double m_b1 = 0.0;
+    double m_dp = 0.0;
+    double m_back = 0.0; // the output filter's feedback
+    double m_out = 0.0;  // its output factor
 };
 
 Clipper12::Clipper12() : m_driveSmoother(4.0f, 44100.0f), m_screamSmoother(4.0f, 44100.0f) {
@@ -178,16 +244,121 @@ void Clipper12::setSamplerate(int rate) {
 
 namespace {
 
-// The network over buf, each sample first through pre.
+// Both table reads on two lanes, with the arithmetic of shaperRead.
+inline __m128d readLines(const ShaperLines* t0, const ShaperLines* t1, __m128d input) {
+    const __m128d x0 = _mm_set_pd(t1->x0, t0->x0);
+    const __m128d scale = _mm_set_pd(t1->scale, t0->scale);
+    const __m128d pos = _mm_mul_pd(scale, _mm_sub_pd(input, x0));
+    // Below -1 (or NaN) the first value: position 0 reads exactly that.
+    const __m128d valid = _mm_cmpgt_pd(pos, _mm_set1_pd(-1.0));
+    const __m128d p = _mm_and_pd(valid, _mm_min_pd(pos, _mm_set1_pd(ShaperTable::kSize - 1)));
+    const __m128i k = _mm_cvttpd_epi32(p);
+    const __m128d fr = _mm_sub_pd(p, _mm_cvtepi32_pd(k));
+    const ShaperLines::Line& l0 = t0->line[_mm_cvtsi128_si32(k)];
+    const ShaperLines::Line& l1 = t1->line[_mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1))];
+    const __m128d base = _mm_set_pd(l1.base, l0.base);
+    const __m128d slope = _mm_set_pd(l1.slope, l0.slope);
+    return _mm_add_pd(base, _mm_mul_pd(slope, fr));
+}
+
+inline __m128d absLanes(__m128d v) {
+    return _mm_andnot_pd(_mm_set1_pd(-0.0), v);
+}
+
+// The value with its sign flipped where the mask is set.
+inline __m128d negateWhere(__m128d mask, __m128d v) {
+    return _mm_xor_pd(v, _mm_and_pd(mask, _mm_set1_pd(-0.0)));
+}
+
+// compress() on two samples.
+inline __m128d compressLanes(__m128d dlt) {
+    const __m128d ad = absLanes(dlt);
+    const __m128d cv = absLanes(readLines(&g_clipT1Lines, &g_clipT1Lines, _mm_div_pd(ad, _mm_add_pd(ad, _mm_set1_pd(3.0)))));
+    return negateWhere(_mm_cmplt_pd(dlt, _mm_setzero_pd()), cv);
+}
+
+// saturate() on two samples.
+inline __m128d saturateLanes(__m128d pin) {
+    const __m128d neg = _mm_cmplt_pd(pin, _mm_setzero_pd());
+    const int m = _mm_movemask_pd(neg);
+    const __m128d sv = absLanes(readLines(&g_clipTsignLines[m & 1], &g_clipTsignLines[m >> 1], absLanes(pin)));
+    return negateWhere(neg, sv);
+}
+
+// Samples per group of the pipeline below.
+constexpr int kGroup = 4;
+
+// Hand-over buffers of the pipeline: group b sits in slot b & 1.
+struct Groups {
+    alignas(16) double dlt[2][kGroup] = {};
+    alignas(16) double fR[2][kGroup] = {};
+    alignas(16) double cvs[2][kGroup] = {};
+    alignas(16) double pin[2][kGroup] = {};
+    alignas(16) double pv[2][kGroup] = {};
+};
+
+// Step g of the pipeline over groups 0 .. groups - 1: the last part on
+// group g - 4, the saturating element on g - 3, the middle part on g - 2,
+// the compressing element on g - 1 and the first part on g. Each part
+// reads its group before the part before it writes the next group over
+// it. kEdge: some of those groups may not exist.
+template <bool kEdge, class Pass, class Pre>
+inline void pipelineStep(Pass& net, float* buf, Groups& h, int g, int groups, Pre& pre) {
+    auto has = [&](int b) { return !kEdge || (b >= 0 && b < groups); };
+    if (const int b = g - 4; has(b)) {
+        for (int i = 0; i < kGroup; ++i) {
+            buf[b * kGroup + i] = net.back(h.pv[b & 1][i]);
+        }
+    }
+    if (const int b = g - 3; has(b)) {
+        for (int i = 0; i < kGroup; i += 2) {
+            _mm_store_pd(&h.pv[b & 1][i], saturateLanes(_mm_load_pd(&h.pin[b & 1][i])));
+        }
+    }
+    if (const int b = g - 2; has(b)) {
+        for (int i = 0; i < kGroup; ++i) {
+            h.pin[b & 1][i] = net.middle(h.fR[b & 1][i], h.cvs[b & 1][i]);
+        }
+    }
+    if (const int b = g - 1; has(b)) {
+        for (int i = 0; i < kGroup; i += 2) {
+            _mm_store_pd(&h.cvs[b & 1][i], compressLanes(_mm_load_pd(&h.dlt[b & 1][i])));
+        }
+    }
+    if (has(g)) {
+        for (int i = 0; i < kGroup; ++i) {
+            const auto f = net.front(pre(buf[g * kGroup + i]));
+            h.dlt[g & 1][i] = f.dlt;
+            h.fR[g & 1][i] = f.fR;
+        }
+    }
+}
+
+// The network over buf, each sample first through pre. Settled calls run
+// whole groups of four as a pipeline of the network's parts, so that the
+// recursions of the three parts overlap and the table reads run two
+// samples at a time; every part still sees its samples in order, so the
+// result is that of one sample after the other.
 template <class Pass, class Pre> void runNetwork(Pass& net, float* buf, int n, Pre pre) {
+    int done = 0;
     if (net.settled()) {
-        for (int i = 0; i < n; ++i) {
-            buf[i] = net.template step<true>(pre(buf[i]));
+        Groups h;
+        const int groups = n / kGroup;
+        const int steady = groups - 4;
+        int g = 0;
+        for (; g < std::min(4, groups + 4); ++g) {
+            pipelineStep<true>(net, buf, h, g, groups, pre);
         }
-    } else {
-        for (int i = 0; i < n; ++i) {
-            buf[i] = net.template step<false>(pre(buf[i]));
+        for (; g < steady + 4; ++g) {
+            pipelineStep<false>(net, buf, h, g, groups, pre);
         }
+        for (; g < groups + 4; ++g) {
+            pipelineStep<true>(net, buf, h, g, groups, pre);
+        }
+        done = groups * kGroup;
+    }
+    for (int i = done; i < n; ++i) {
+        buf[i] = net.settled() ? net.whole(pre(buf[i])) : net.glidingStep(pre(buf[i]));
     }
     net.finish();
 }

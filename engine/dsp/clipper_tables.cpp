@@ -1,6 +1,6 @@
 #include "engine/dsp/clipper_tables.h"
 
-const ShaperTable g_clipT1 = {
+constexpr ShaperTable g_clipT1 = {
     0.0f,
     0.0f,
     101.97f,
@@ -30,7 +30,7 @@ const ShaperTable g_clipT1 = {
 };
 
 // Entries 0 to 14 follow (2i + 1) x 1.2 / 199 before the curve bends.
-const ShaperTable g_clipTpos = {
+constexpr ShaperTable g_clipTpos = {
     0.006f,
     0.0f,
     101.97f,
@@ -60,7 +60,7 @@ const ShaperTable g_clipTpos = {
 };
 
 // Equal to g_clipTpos for the first entries, then saturating lower.
-const ShaperTable g_clipTneg = {
+constexpr ShaperTable g_clipTneg = {
     0.006f,
     0.0f,
     101.97f,
@@ -88,3 +88,21 @@ const ShaperTable g_clipTneg = {
         0.67239326f, 0.67298436f, 0.6735624f, 0.67412806f, 0.6746817f,
     },
 };
+
+namespace {
+
+constexpr ShaperLines linesOf(const ShaperTable& t) {
+    ShaperLines l{};
+    l.x0 = t.x0;
+    l.scale = t.scale;
+    for (int k = 0; k < ShaperTable::kSize; ++k) {
+        const bool last = k == ShaperTable::kSize - 1;
+        l.line[k] = {t.values[k], last ? 0.0 : double(t.values[k + 1]) - double(t.values[k])};
+    }
+    return l;
+}
+
+} // namespace
+
+constexpr ShaperLines g_clipT1Lines = linesOf(g_clipT1);
+constexpr ShaperLines g_clipTsignLines[2] = {linesOf(g_clipTpos), linesOf(g_clipTneg)};

@@ -37,3 +37,31 @@ inline double shaperLookup(const ShaperTable& t, double input) {
     const double fr = pos - double(k);
     return (1.0 - fr) * double(t.values[k]) + fr * double(t.values[k + 1]);
 }
+
+// A table as straight lines, read with one multiply-add: line k starts at
+// value k and rises toward value k + 1; the last line is flat.
+struct ShaperLines {
+    struct Line {
+        double base;
+        double slope;
+    };
+    double x0;
+    double scale;
+    Line line[ShaperTable::kSize];
+};
+
+extern const ShaperLines g_clipT1Lines;
+// Tpos, then Tneg: indexed by "the input is negative".
+extern const ShaperLines g_clipTsignLines[2];
+
+// shaperLookup on the lines: the same value to within double rounding.
+inline double shaperRead(const ShaperLines& t, double input) {
+    const double pos = t.scale * (input - t.x0);
+    if (!(pos > -1.0)) {
+        return t.line[0].base;
+    }
+    const double last = ShaperTable::kSize - 1;
+    const double p = pos < last ? pos : last;
+    const int k = int(p);
+    return t.line[k].base + t.line[k].slope * (p - double(k));
+}
