@@ -417,12 +417,14 @@ private:
     void voiceNoteStart(int note, bool accent, bool glide);
     // Per-sample factor that takes the note value to target in samples (>= 1).
     long double voiceGlideFactor(long double target, int samples) const;
+    // One sample of the MIDI-driven voice (voice_sample.h has the chain).
     long double voiceSample(int i);
-    // The same, inline (voice_sample.h) for the renderers' sample loops.
-    template <bool MidiDriven, bool Square> long double renderVoiceSample(int i);
-    long double voiceFilter(long double cutoff, long double reso, long double x, long double track);
-    // A phase past a whole cycle, back inside it.
-    static long double wrapPhase(long double phase);
+    template <bool Square> long double renderVoiceSample(int i);
+    // The sequencer's voice for samples from..to-1 of the block into out,
+    // each times its gain (gain[0] is sample from's); the run lies inside
+    // one oscillator sub-block.
+    void voiceRender(float* out, const double* gain, int from, int to);
+    template <bool Square, bool UnitRate> void voiceRun(float* out, const double* gain, int from, int to);
     // Keeps the voice's filter memories finite and clear of tiny values.
     void voiceCheckFilters();
 

@@ -258,7 +258,17 @@ void Korvane::processGravelin(float** inputs, float** outputs, int n) {
     const double beatsPerSample = 1.0 / spb;
 
     voiceBlockSetup(sr, n);
-    const bool square = m_squareWave;
+
+    // The voice renders behind the sequencer, a run at a time: up to each
+    // oscillator sub-block's end, and before anything here changes its
+    // state (a step start, the end of the fade).
+    constexpr int kRun = Oscillator::kUpdateInterval;
+    double gains[kRun];
+    int voiceFrom = 0;
+    const auto renderVoice = [&](int to) {
+        voiceRender(left, gains + (voiceFrom & (kRun - 1)), voiceFrom, to);
+        voiceFrom = to;
+    };
 
     // Samples to the next sync point while the counter counts up from 0 or
     // more; -1 has each sample test the counter itself.
@@ -268,7 +278,8 @@ void Korvane::processGravelin(float** inputs, float** outputs, int n) {
         toSync = r == 0 ? 0 : intervalI - r;
     }
 
-    for (int i = 0; i < n && p; ++i) {
+    int i = 0;
+    for (; i < n && p; ++i) {
         bool syncPoint;
         if (toSync >= 0)
             syncPoint = toSync == 0;
@@ -289,6 +300,7 @@ void Korvane::processGravelin(float** inputs, float** outputs, int n) {
 
         if (m_stopRequested) {
             if (m_fadeGain == 0.0) {
+                renderVoice(i);
                 m_stopRequested = false;
                 m_voiceStopped = true;
                 dist_initdist();
@@ -311,20 +323,19 @@ void Korvane::processGravelin(float** inputs, float** outputs, int n) {
             Step* s = &p->steps[std::size_t(cur)];
             if (m_play.patternPosition < s->getTimeStart())
                 break;
+            renderVoice(i);
             startStep(s, i);
         }
 
-        const long double y = square ? renderVoiceSample<false, true>(i) : renderVoiceSample<false, false>(i);
-        left[i] = float(y * m_fadeGain);
-
-        if (m_glideFactor != 1)
-            m_oscFreq *= m_glideFactor;
-        ++m_stepSampleCount;
+        gains[i & (kRun - 1)] = m_fadeGain;
         m_play.patternPosition += beatsPerSample;
         m_play.sampleCounter += 1.0;
         if (toSync >= 0)
             toSync = toSync == 0 ? intervalI - 1 : toSync - 1;
+        if (((i + 1) & (kRun - 1)) == 0)
+            renderVoice(i + 1);
     }
+    renderVoice(i);
 
     if (right)
         std::memcpy(right, left, sizeof(float) * std::size_t(n));

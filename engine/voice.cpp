@@ -140,13 +140,10 @@ void Korvane::voiceNoteStart(int note, bool accent, bool glide) {
 }
 
 long double Korvane::voiceSample(int i) {
-    if (m_voiceBlock.midiDriven)
-        return m_squareWave ? renderVoiceSample<true, true>(i) : renderVoiceSample<true, false>(i);
-    return m_squareWave ? renderVoiceSample<false, true>(i) : renderVoiceSample<false, false>(i);
+    return m_squareWave ? renderVoiceSample<true>(i) : renderVoiceSample<false>(i);
 }
 
-long double Korvane::wrapPhase(long double phase) {
-    constexpr long double kTwoPi = voice_detail::kTwoPi;
+long double voice_detail::wrapPhase(long double phase) {
     phase -= kTwoPi;
     if (!(phase <= kTwoPi))
         phase = std::isfinite(phase) ? fmodl(phase, kTwoPi) : 0.0L;
@@ -154,18 +151,21 @@ long double Korvane::wrapPhase(long double phase) {
 }
 
 void Korvane::voiceCheckFilters() {
-    const auto clean = [](tbiquad& f) {
-        if (!std::isfinite(f.s0) || !std::isfinite(f.s1) || !std::isfinite(f.s2)) [[unlikely]] {
-            IIR_resetIIR(f);
-            return;
-        }
-        IIR_flushTiny(f.s0);
-        IIR_flushTiny(f.s1);
-        IIR_flushTiny(f.s2);
+    // Far below anything a float output shows, and far above where the
+    // passes' double pairs would lose bits.
+    constexpr long double kTiny = 1e-60L;
+    const auto clean = [](long double& v) {
+        if (v < kTiny && v > -kTiny)
+            v = 0;
     };
-    clean(m_voiceFilter);
-    clean(m_dcBlocker);
+    for (tbiquad* f : {&m_voiceFilter, &m_dcBlocker}) {
+        if (!std::isfinite(f->s0) || !std::isfinite(f->s1) || !std::isfinite(f->s2)) [[unlikely]]
+            IIR_resetIIR(*f);
+        clean(f->s0);
+        clean(f->s1);
+        clean(f->s2);
+    }
     if (!std::isfinite(m_oscSmoother.s)) [[unlikely]]
         m_oscSmoother.s = 0;
-    IIR_flushTiny(m_oscSmoother.s);
+    clean(m_oscSmoother.s);
 }

@@ -1,6 +1,8 @@
-// One sample of the voice chain, inline for the renderers' sample loops:
-// oscillator, smoother, triple high-pass, resonant filter with its
-// envelopes, accent, gain and soft clipper, in extended precision.
+// The voice chain per sample: oscillator, smoother, triple high-pass,
+// resonant filter with its envelopes, accent, gain and soft clipper, in
+// extended precision. The sequencer's voice renders runs of samples
+// (voiceRun), the MIDI-driven voice one sample at a time (voiceSample);
+// both use the formulas here.
 #pragma once
 
 #include "engine/dsp/voice_clip.h"
@@ -17,116 +19,287 @@ inline constexpr long double kPi = 3.141592653L;
 inline constexpr long double kSawScale = 0.1591549431217746L;
 // The MIDI-driven voice's square path high-passes without the rate factor.
 inline constexpr long double kMidiSquareDcCoef = 0.0068027L;
-} // namespace voice_detail
+inline constexpr int kSubBlock = Oscillator::kUpdateInterval;
 
-inline long double Korvane::voiceFilter(long double cutoff, long double reso, long double x, long double track) {
-    const VoiceFilterRate& rate = m_voiceBlock.filterRate;
-    return rate.unit() ? tolvik_IIR_IIRlp3poleCore<true>(m_voiceFilter, cutoff, reso, x, track, rate)
-                       : tolvik_IIR_IIRlp3poleCore<false>(m_voiceFilter, cutoff, reso, x, track, rate);
+using VoiceBlock = Korvane::VoiceBlock;
+
+// An extended value handed from one pass to the next as two doubles: x87
+// stores 80 bits slowly, while hi = v rounded and lo = v - hi (exact, at
+// most 11 bits) are plain double moves, and hi + lo gives v back exactly.
+// Exact from 2^-969 up to the largest double; the voice's memories are
+// cleared long before they get that small. Worth it where a pass does
+// little besides storing (the envelopes').
+struct Held {
+    double hi, lo;
+    void set(long double v) {
+        hi = double(v);
+        lo = double(v - hi);
+    }
+    long double get() const { return static_cast<long double>(hi) + lo; }
+};
+
+
+// A phase past a whole cycle, back inside it (voice.cpp).
+long double wrapPhase(long double phase);
+
+inline void stepAccentTarget(long double& target, const VoiceBlock& b) {
+    if (target > 0)
+        target -= b.targetFall;
+    else if (target != 0)
+        target = 0;
 }
 
-// MidiDriven: no cutoff bias, oscillator gate, amplitude envelope or
-// note-level decay; those belong to the sequencer's steps. Square: the
-// block's waveform.
-// x87 code: values are read from the members where they are used rather
-// than held in locals, which would spill, and the stack is empty at every
-// call so nothing spills around them.
-template <bool MidiDriven, bool Square> inline long double Korvane::renderVoiceSample(int i) {
+inline void stepAccentLevel(long double& level, const VoiceBlock& b) {
+    if (level > 0)
+        level -= b.levelFall;
+}
+
+inline void stepNoteLevel(long double& level, const VoiceBlock& b) {
+    if (level > 0.5L) {
+        level *= b.noteDecay;
+        if (level < 0.5L)
+            level = 0.5L;
+    }
+}
+
+// The phase after one sample's step; a cycle past 2 pi wraps.
+inline long double stepPhase(long double phase, long double freq, const VoiceBlock& b) {
+    phase += freq * b.phaseIncrement;
+    if (phase > kTwoPi) [[unlikely]]
+        phase = wrapPhase(phase);
+    return phase;
+}
+
+template <bool Square> inline long double plainWave(long double phase) {
+    return Square ? (phase > kPi ? 0.5L : -0.5L) : (kTwoPi - phase) * kSawScale;
+}
+
+// Octaves of the cutoff above the key-tracked base.
+inline double cutoffOctaves(long double bias, long double filterEnv, long double accentEnv, const VoiceBlock& b) {
+    return double((bias - b.envOffset) + filterEnv * b.envDepth + accentEnv * b.accentDepth);
+}
+
+// The resonance q from the smoothed accent.
+template <bool Square> inline long double resonance(long double accentGain, const VoiceBlock& b) {
+    const long double q = accentGain * b.accentReso + b.resoBase;
+    return Square ? q : q * 1.1f;
+}
+
+// The filter's resonance argument from the smoothed accent.
+template <bool Square> inline long double filterReso(long double accentGain, const VoiceBlock& b) {
+    return resonance<Square>(accentGain, b) * (Square ? 0.992L : 0.9L);
+}
+
+// Smoother and triple high-pass of one oscillator sample.
+template <bool Square>
+inline long double smoothAndBlock(tbiquadFIR& smoother, tbiquad& dcBlocker, long double s, long double dcCoef,
+                                  const VoiceBlock& b) {
+    const long double y1 = IIR_FIRlpCore(smoother, Square && !(s < 0) ? b.smoothSlow : b.smoothFast, s);
+    return IIR_doIIRhighCore(dcBlocker, dcCoef, y1);
+}
+
+// The filter's output through the gain stage and the soft clipper; level is
+// the accent and note level term.
+template <bool Square> inline long double voiceOut(long double y, long double q, long double level) {
+    if (Square)
+        return dist_dist(y * ((1 - q) * 1.5f + 1) * level);
+    return dist_dist(y * ((1 - q) * 1.5f + 1) * 1.5f * level);
+}
+
+inline long double accentLevelTerm(long double accentGain, long double noteLevel) {
+    return (1 + 3.0f * accentGain) * noteLevel * 0.26666668f;
+}
+} // namespace voice_detail
+
+// The sequencer's voice for samples from..to-1, each times gain[j - from],
+// into out. The run lies inside one oscillator sub-block, and nothing else
+// touches the voice while it renders. The chain is split into passes, each
+// a short loop whose states stay in x87 registers; only what one pass hands
+// the next goes through memory.
+template <bool Square, bool UnitRate>
+inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) {
     using namespace voice_detail;
     const VoiceBlock& b = m_voiceBlock;
-
-    if ((i & (Oscillator::kUpdateInterval - 1)) == 0) {
+    const int len = to - from;
+    if ((from & (kSubBlock - 1)) == 0) {
         // The filter memories are checked here instead of every sample.
         voiceCheckFilters();
         if (b.bandLimited)
-            processResampler2(std::min(b.blockLength - m_oscBlockOffset, Oscillator::kUpdateInterval));
+            processResampler2(std::min(b.blockLength - m_oscBlockOffset, kSubBlock));
     }
 
-    if constexpr (!MidiDriven) {
-        if (m_stepAccent)
-            m_cutoffBias += (-1.75L - m_cutoffBias) * b.biasRateAccent;
-        else
-            m_cutoffBias += (-1.0L - m_cutoffBias) * b.biasRatePlain;
-
-        if (m_gateClosed)
-            m_ampEnv -= m_ampEnv * b.ampRateClosed;
-        else
-            m_ampEnv += (1 - m_ampEnv) * b.ampRateOpen;
-
-        // The gate closes after the amplitude took this sample's step, as
-        // it would at the end of the sample.
-        if (!m_tieToNext) {
-            const int remaining = b.stepSamples - m_stepSampleCount;
-            const float closeAt = (1.0f - 0.25f * float(m_stepAccent)) * b.gateBase +
-                                  float(m_gateOffset.load(std::memory_order_relaxed));
-            if (closeAt > float(remaining)) {
-                m_gateClosed = true;
-                midiNoteOff(m_soundingNote, i);
+    // The first sample at which the gate closes (len: none); the amplitude
+    // of that sample still follows the open gate.
+    int close = len;
+    if (!m_tieToNext) {
+        const float point = (1.0f - 0.25f * float(m_stepAccent)) * b.gateBase;
+        for (int j = 0; j < len; ++j) {
+            const int remaining = b.stepSamples - (m_stepSampleCount + j);
+            if (point + float(m_gateOffset.load(std::memory_order_relaxed)) > float(remaining)) {
+                close = j;
+                break;
             }
         }
+    }
 
-        if (m_noteLevel > 0.5L) {
-            m_noteLevel *= b.noteDecay;
-            if (m_noteLevel < 0.5L)
-                m_noteLevel = 0.5L;
+    Held amp[kSubBlock], accent[kSubBlock], level[kSubBlock];
+    {
+        long double a = m_ampEnv, note = m_noteLevel, accentLevel = m_accentLevel, accentGain = m_accentGain;
+        bool closed = m_gateClosed;
+        for (int j = 0; j < len; ++j) {
+            if (closed)
+                a -= a * b.ampRateClosed;
+            else
+                a += (1 - a) * b.ampRateOpen;
+            closed = closed || j == close;
+            stepNoteLevel(note, b);
+            stepAccentLevel(accentLevel, b);
+            accentGain += (accentLevel - accentGain) * b.accentGainRate;
+            amp[j].set(a);
+            accent[j].set(accentGain);
+            level[j].set(note);
+        }
+        m_ampEnv = a;
+        m_noteLevel = note;
+        m_accentLevel = accentLevel;
+        m_accentGain = accentGain;
+    }
+    if (close < len) {
+        m_gateClosed = true;
+        midiNoteOff(m_soundingNote, from + close);
+    }
+
+    double octaves[kSubBlock];
+    {
+        long double bias = m_cutoffBias, filterEnv = m_filterEnv, target = m_accentTarget, accentEnv = m_accentEnv;
+        const long double biasTarget = m_stepAccent ? -1.75L : -1.0L;
+        const long double biasRate = m_stepAccent ? b.biasRateAccent : b.biasRatePlain;
+        for (int j = 0; j < len; ++j) {
+            bias += (biasTarget - bias) * biasRate;
+            stepAccentTarget(target, b);
+            accentEnv += (target - accentEnv) * b.accentEnvRate;
+            filterEnv *= b.decay;
+            octaves[j] = cutoffOctaves(bias, filterEnv, accentEnv, b);
+        }
+        m_cutoffBias = bias;
+        m_filterEnv = filterEnv;
+        m_accentTarget = target;
+        m_accentEnv = accentEnv;
+    }
+
+    // The note value of every sample: it moves only while gliding.
+    const long double freq0 = m_oscFreq;
+    const bool gliding = m_glideFactor != 1;
+    long double freq[kSubBlock], plain[kSubBlock];
+    {
+        long double phase = m_oscPhase, f = freq0;
+        for (int j = 0; j < len; ++j) {
+            phase = stepPhase(phase, f, b);
+            if (!b.bandLimited)
+                plain[j] = plainWave<Square>(phase);
+            if (gliding) {
+                freq[j] = f;
+                f *= m_glideFactor;
+            }
+        }
+        m_oscPhase = phase;
+        m_oscFreq = f;
+    }
+    const auto freqAt = [&](int j) { return gliding ? freq[j] : freq0; };
+
+    long double x[kSubBlock];
+    {
+        tbiquadFIR smoother = m_oscSmoother;
+        tbiquad dcBlocker = m_dcBlocker;
+        for (int j = 0; j < len; ++j) {
+            long double s = b.bandLimited ? m_oscBlock[from + j] * 0.5L : plain[j];
+            s *= freqAt(j) != 0 ? 1.0L : 0.0L;
+            x[j] = smoothAndBlock<Square>(smoother, dcBlocker, s, b.dcCoef, b) * amp[j].get();
+        }
+        m_oscSmoother = smoother;
+        m_dcBlocker = dcBlocker;
+    }
+
+    VoiceFilterCoefs coefs[kSubBlock];
+    long double s2 = 0; // the last sample's, per unit of b
+    {
+        const VoiceFilterTrack still = tolvik_track(freq0 * b.r, b.filterRate);
+        for (int j = 0; j < len; ++j) {
+            const long double f = tolvik_cutoff(b.keyCut * exp2FromTable(octaves[j]));
+            const VoiceFilterGains k =
+                tolvik_gains<UnitRate>(f, tolvik_warp(f), filterReso<Square>(accent[j].get(), b),
+                                       gliding ? tolvik_track(freqAt(j) * b.r, b.filterRate) : still, b.filterRate);
+            coefs[j] = tolvik_coefs(k);
+            if (j == len - 1)
+                s2 = tolvik_s2(k, coefs[j]);
         }
     }
 
-    if (m_accentTarget > 0)
-        m_accentTarget -= b.targetFall;
-    else if (m_accentTarget != 0)
-        m_accentTarget = 0;
-    if (m_accentLevel > 0)
-        m_accentLevel -= b.levelFall;
+    long double y[kSubBlock];
+    {
+        tbiquad filter = m_voiceFilter;
+        long double b0 = 0;
+        for (int j = 0; j < len; ++j) {
+            b0 = tolvik_step(filter, coefs[j], x[j]);
+            y[j] = filter.s0;
+        }
+        filter.s2 = s2 * b0;
+        m_voiceFilter = filter;
+    }
+
+    for (int j = 0; j < len; ++j) {
+        const long double a = accent[j].get();
+        const long double v = voiceOut<Square>(y[j], resonance<Square>(a, b), accentLevelTerm(a, level[j].get()));
+        out[from + j] = float(v * gain[j]);
+    }
+    m_stepSampleCount += len;
+}
+
+inline void Korvane::voiceRender(float* out, const double* gain, int from, int to) {
+    if (to <= from)
+        return;
+    if (m_voiceBlock.filterRate.unit()) {
+        if (m_squareWave)
+            voiceRun<true, true>(out, gain, from, to);
+        else
+            voiceRun<false, true>(out, gain, from, to);
+    } else if (m_squareWave) {
+        voiceRun<true, false>(out, gain, from, to);
+    } else {
+        voiceRun<false, false>(out, gain, from, to);
+    }
+}
+
+// One sample of the MIDI-driven voice: no cutoff bias, oscillator gate,
+// amplitude envelope or note-level decay, which belong to the sequencer's
+// steps; the square high-passes without the rate factor and the saw leaves
+// the note level out.
+template <bool Square> inline long double Korvane::renderVoiceSample(int i) {
+    using namespace voice_detail;
+    const VoiceBlock& b = m_voiceBlock;
+
+    if ((i & (kSubBlock - 1)) == 0) {
+        voiceCheckFilters();
+        if (b.bandLimited)
+            processResampler2(std::min(b.blockLength - m_oscBlockOffset, kSubBlock));
+    }
+
+    stepAccentTarget(m_accentTarget, b);
+    stepAccentLevel(m_accentLevel, b);
     m_accentEnv += (m_accentTarget - m_accentEnv) * b.accentEnvRate;
     m_accentGain += (m_accentLevel - m_accentGain) * b.accentGainRate;
     m_filterEnv *= b.decay;
+    m_oscPhase = stepPhase(m_oscPhase, m_oscFreq, b);
 
-    {
-        long double phase = m_oscPhase + m_oscFreq * b.phaseIncrement;
-        if (phase > kTwoPi) [[unlikely]]
-            phase = wrapPhase(phase);
-        m_oscPhase = phase;
-    }
-
-    const double octaves = MidiDriven
-                               ? double((0.0L - b.envOffset) + m_filterEnv * b.envDepth + m_accentEnv * b.accentDepth)
-                               : double((m_cutoffBias - b.envOffset) + m_filterEnv * b.envDepth +
-                                        m_accentEnv * b.accentDepth);
-    const double factor = exp2FromTable(octaves);
-    const bool sounding = MidiDriven || m_oscFreq != 0;
-
-    long double s;
-    if (b.bandLimited)
-        s = m_oscBlock[i] * 0.5L;
-    else if (Square)
-        s = m_oscPhase > kPi ? 0.5L : -0.5L;
-    else
-        s = (kTwoPi - m_oscPhase) * kSawScale;
-    if constexpr (!MidiDriven)
-        s *= sounding ? 1.0L : 0.0L;
-
-    long double y2;
-    if constexpr (Square) {
-        const long double y1 = IIR_FIRlpCore(m_oscSmoother, s < 0 ? b.smoothFast : b.smoothSlow, s);
-        y2 = IIR_doIIRhighCore(m_dcBlocker, MidiDriven ? kMidiSquareDcCoef : b.dcCoef, y1);
-    } else {
-        y2 = IIR_doIIRhighCore(m_dcBlocker, b.dcCoef, IIR_FIRlpCore(m_oscSmoother, b.smoothFast, s));
-    }
-    if constexpr (!MidiDriven)
-        y2 *= m_ampEnv;
-
-    // The resonance q, from the accent smoothed above.
-    const auto q = [&] {
-        const long double v = m_accentGain * b.accentReso + b.resoBase;
-        return Square ? v : v * 1.1f;
-    };
-    const long double y3 = voiceFilter(b.keyCut * factor, q() * (Square ? 0.992L : 0.9L), y2, m_oscFreq * b.r);
-    // The MIDI-driven saw leaves the note level out.
-    const long double level = MidiDriven && !Square ? (1 + 3.0f * m_accentGain) * 0.26666668f
-                                                    : (1 + 3.0f * m_accentGain) * m_noteLevel * 0.26666668f;
-    if constexpr (Square)
-        return dist_dist(y3 * ((1 - q()) * 1.5f + 1) * level);
-    else
-        return dist_dist(y3 * ((1 - q()) * 1.5f + 1) * 1.5f * level);
+    const double octaves = cutoffOctaves(0.0L, m_filterEnv, m_accentEnv, b);
+    const long double s = b.bandLimited ? m_oscBlock[i] * 0.5L : plainWave<Square>(m_oscPhase);
+    const long double y2 = smoothAndBlock<Square>(m_oscSmoother, m_dcBlocker, s, Square ? kMidiSquareDcCoef : b.dcCoef, b);
+    const long double cutoff = b.keyCut * exp2FromTable(octaves);
+    const long double reso = filterReso<Square>(m_accentGain, b);
+    const long double y3 =
+        b.filterRate.unit()
+            ? tolvik_IIR_IIRlp3poleCore<true>(m_voiceFilter, cutoff, reso, y2, m_oscFreq * b.r, b.filterRate)
+            : tolvik_IIR_IIRlp3poleCore<false>(m_voiceFilter, cutoff, reso, y2, m_oscFreq * b.r, b.filterRate);
+    return voiceOut<Square>(y3, resonance<Square>(m_accentGain, b),
+                            accentLevelTerm(m_accentGain, Square ? m_noteLevel : 1.0L));
 }

@@ -24,62 +24,126 @@ inline VoiceFilterRate tolvik_rate(double fs)
     return rate;
 }
 
-// One sample through the filter held in s, without the state checks: a
-// caller that uses this keeps s finite and clear of tiny values itself.
-// Arguments as for tolvik_IIR_IIRlp3pole. UnitRate: rate.u is 1 (44100 Hz,
-// or below 36750 Hz), where the rate factor drops out exactly.
-template <bool UnitRate>
-inline long double tolvik_IIR_IIRlp3poleCore(tbiquad& s, long double cutoff, long double reso, long double x,
-                                             long double track, const VoiceFilterRate& rate)
+// The loop gains of one sample: fb feeds s1 back, fbu damps inside the
+// loop, g is the integrators' gain.
+struct VoiceFilterGains {
+    long double fb, fbu, g;
+};
+
+// The cutoff limited to [0.01, 0.7] (NaN gives 0.01).
+inline long double tolvik_cutoff(long double cutoff)
 {
     long double f = cutoff;
     if (!(f >= 0.01f))
         f = 0.01f;
     if (f > 0.7f)
         f = 0.7f;
+    return f;
+}
+
+// The cutoff warp at a limited cutoff f, from funTab1.
+inline double tolvik_warp(long double f)
+{
+    // f <= 0.7 keeps j + 1 inside the table.
+    const double p = static_cast<double>(f) * 64;
+    const int j = static_cast<int>(p);
+    const double a = p - j;
+    return funTab1[j] + (funTab1[j + 1] - funTab1[j]) * a;
+}
+
+// The weights of resonance and warp in the loop gain; a higher note lowers
+// the first and raises the second.
+struct VoiceFilterTrack {
+    long double reso, warp;
+};
+
+inline VoiceFilterTrack tolvik_track(long double track, const VoiceFilterRate& rate)
+{
+    const long double e = track * rate.invFs;
+    return {0.965f - 0.975f * e, 0.023f + 0.42f * e};
+}
+
+// Gains from the limited cutoff f with its warp, the resonance and the key
+// tracking weights. UnitRate: rate.u is 1 (44100 Hz, or below 36750 Hz),
+// where the rate factor drops out exactly.
+template <bool UnitRate>
+inline VoiceFilterGains tolvik_gains(long double f, double warp, long double reso, const VoiceFilterTrack& t,
+                                     const VoiceFilterRate& rate)
+{
     long double r = reso;
     if (!(r >= 0))
         r = 0;
     if (r > 1)
         r = 1;
 
-    const long double e = track * rate.invFs;
-
-    // f <= 0.7 keeps j + 1 inside the table.
-    const double p = static_cast<double>(f) * 64;
-    const int j = static_cast<int>(p);
-    const double a = p - j;
-    const double warp = funTab1[j] + (funTab1[j + 1] - funTab1[j]) * a;
-
-    long double k = 1.01f * (r * (0.965f - 0.975f * e) + (0.023f + 0.42f * e) * warp);
+    long double k = 1.01f * (r * t.reso + t.warp * warp);
     if (f < 0.05f)
         k = k * (2 * f + 0.9f);
 
-    long double fb, fbu, g;
     if constexpr (UnitRate) {
-        fb = 1 - k;
-        fbu = fb;
-        g = f;
+        const long double fb = 1 - k;
+        return {fb, fb, f};
     } else {
         const double u = rate.u;
-        fb = (1 - k) / u;
-        fbu = fb * u;
-        g = f * u;
+        const long double fb = (1 - k) / u;
+        return {fb, fb * u, f * u};
     }
+}
 
-    const long double h = x - s.s0 - fbu * s.s1;
-    long double b = s.s1 + g * h;
-    long double l = s.s0 + g * b;
-    for (int i = 0; i < 3; ++i) {
-        b = b - fbu * g * b;
-        l = l + g * b;
-    }
-    s.s2 = -fb * b;
-    b = b + g * s.s2;
-    l = l + g * b;
-    s.s1 = b;
-    s.s0 = l;
-    return l;
+// The same from the filter's arguments (as for tolvik_IIR_IIRlp3pole).
+template <bool UnitRate>
+inline VoiceFilterGains tolvik_gains(long double cutoff, long double reso, long double track,
+                                     const VoiceFilterRate& rate)
+{
+    const long double f = tolvik_cutoff(cutoff);
+    return tolvik_gains<UnitRate>(f, tolvik_warp(f), reso, tolvik_track(track, rate), rate);
+}
+
+// The five integration steps of one sample folded into one linear map of
+// the state, so that the memories depend on each other through two
+// multiply-adds instead of twenty:
+//   b = d s1 + g (x - s0), the first integrator after the input step;
+//   each damped step keeps d of b, the last one m = 1 - g fb;
+//   s1' = d^3 m b, s0' = s0 + g (1 + d + d^2 + d^3 (1 + m)) b.
+struct VoiceFilterCoefs {
+    long double d, g, p, r;
+};
+
+inline VoiceFilterCoefs tolvik_coefs(const VoiceFilterGains& k)
+{
+    const long double d = 1 - k.fbu * k.g;
+    const long double m = 1 - k.g * k.fb;
+    const long double d2 = d * d;
+    const long double d3 = d2 * d;
+    return {d, k.g, d3 * m, k.g * (1 + d + d2 + d3 * (1 + m))};
+}
+
+// The scratch memory s2 (written, never read) per unit of b.
+inline long double tolvik_s2(const VoiceFilterGains& k, const VoiceFilterCoefs& c)
+{
+    return -k.fb * (c.d * c.d * c.d);
+}
+
+// One sample through s0 and s1 (the output is the new s0); returns b, from
+// which the caller may take s2.
+inline long double tolvik_step(tbiquad& s, const VoiceFilterCoefs& c, long double x)
+{
+    const long double b = c.d * s.s1 + c.g * (x - s.s0);
+    s.s1 = c.p * b;
+    s.s0 = s.s0 + c.r * b;
+    return b;
+}
+
+// One sample through the filter held in s, without the state checks: a
+// caller that uses this keeps s finite and clear of tiny values itself.
+template <bool UnitRate>
+inline long double tolvik_IIR_IIRlp3poleCore(tbiquad& s, long double cutoff, long double reso, long double x,
+                                             long double track, const VoiceFilterRate& rate)
+{
+    const VoiceFilterGains k = tolvik_gains<UnitRate>(cutoff, reso, track, rate);
+    const VoiceFilterCoefs c = tolvik_coefs(k);
+    s.s2 = tolvik_s2(k, c) * tolvik_step(s, c, x);
+    return s.s0;
 }
 
 // One sample through the filter held in s (s0, s1 integrators; s2 scratch).
