@@ -220,7 +220,12 @@ inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) 
         m_dcBlocker = dcBlocker;
     }
 
-    VoiceFilterCoefs coefs[kSubBlock];
+    // What the filter's loop keeps per sample; the state update folds it
+    // into its coefficients itself, which is cheaper than storing those.
+    // At a unit rate the last step keeps as much as the others (m = d).
+    struct Loop {
+        long double d, g, m;
+    } loop[kSubBlock];
     long double s2 = 0; // the last sample's, per unit of b
     {
         const VoiceFilterTrack still = tolvik_track(freq0 * b.r, b.filterRate);
@@ -229,9 +234,13 @@ inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) 
             const VoiceFilterGains k =
                 tolvik_gains<UnitRate>(f, tolvik_warp(f), filterReso<Square>(accent[j].get(), b),
                                        gliding ? tolvik_track(freqAt(j) * b.r, b.filterRate) : still, b.filterRate);
-            coefs[j] = tolvik_coefs(k);
+            const VoiceFilterLoop c = tolvik_loop(k);
+            loop[j].d = c.d;
+            loop[j].g = c.g;
+            if constexpr (!UnitRate)
+                loop[j].m = c.m;
             if (j == len - 1)
-                s2 = tolvik_s2(k, coefs[j]);
+                s2 = tolvik_s2(k, c);
         }
     }
 
@@ -240,7 +249,8 @@ inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) 
         tbiquad filter = m_voiceFilter;
         long double b0 = 0;
         for (int j = 0; j < len; ++j) {
-            b0 = tolvik_step(filter, coefs[j], x[j]);
+            const Loop& c = loop[j];
+            b0 = tolvik_step(filter, tolvik_coefs({c.d, c.g, UnitRate ? c.d : c.m}), x[j]);
             y[j] = filter.s0;
         }
         filter.s2 = s2 * b0;

@@ -105,21 +105,28 @@ inline VoiceFilterGains tolvik_gains(long double cutoff, long double reso, long 
 //   b = d s1 + g (x - s0), the first integrator after the input step;
 //   each damped step keeps d of b, the last one m = 1 - g fb;
 //   s1' = d^3 m b, s0' = s0 + g (1 + d + d^2 + d^3 (1 + m)) b.
+struct VoiceFilterLoop {
+    long double d, g, m;
+};
+
+inline VoiceFilterLoop tolvik_loop(const VoiceFilterGains& k)
+{
+    return {1 - k.fbu * k.g, k.g, 1 - k.g * k.fb};
+}
+
 struct VoiceFilterCoefs {
     long double d, g, p, r;
 };
 
-inline VoiceFilterCoefs tolvik_coefs(const VoiceFilterGains& k)
+inline VoiceFilterCoefs tolvik_coefs(const VoiceFilterLoop& c)
 {
-    const long double d = 1 - k.fbu * k.g;
-    const long double m = 1 - k.g * k.fb;
-    const long double d2 = d * d;
-    const long double d3 = d2 * d;
-    return {d, k.g, d3 * m, k.g * (1 + d + d2 + d3 * (1 + m))};
+    const long double d2 = c.d * c.d;
+    const long double d3 = d2 * c.d;
+    return {c.d, c.g, d3 * c.m, c.g * (1 + c.d + d2 + d3 * (1 + c.m))};
 }
 
 // The scratch memory s2 (written, never read) per unit of b.
-inline long double tolvik_s2(const VoiceFilterGains& k, const VoiceFilterCoefs& c)
+inline long double tolvik_s2(const VoiceFilterGains& k, const VoiceFilterLoop& c)
 {
     return -k.fb * (c.d * c.d * c.d);
 }
@@ -141,8 +148,8 @@ inline long double tolvik_IIR_IIRlp3poleCore(tbiquad& s, long double cutoff, lon
                                              long double track, const VoiceFilterRate& rate)
 {
     const VoiceFilterGains k = tolvik_gains<UnitRate>(cutoff, reso, track, rate);
-    const VoiceFilterCoefs c = tolvik_coefs(k);
-    s.s2 = tolvik_s2(k, c) * tolvik_step(s, c, x);
+    const VoiceFilterLoop c = tolvik_loop(k);
+    s.s2 = tolvik_s2(k, c) * tolvik_step(s, tolvik_coefs(c), x);
     return s.s0;
 }
 
