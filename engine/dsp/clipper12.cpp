@@ -61,16 +61,26 @@ public:
         m_hc = std::min(double(float(unit.m_tone * 0.025 + 0.0017006750)) * (44100.0 / r), 1.0);
     }
 
-    float step(float x) {
-        // Only a non-finite input makes the high-pass memories non-finite:
-        // they start again from silence and the sample gives 0.
-        if (!(std::fabs(x) <= std::numeric_limits<float>::max())) [[unlikely]] {
+    // Whether all of buf is finite: only a non-finite input makes the
+    // high-pass memories non-finite.
+    static bool finiteInput(const float* buf, int n) {
+        unsigned bad = 0;
+        for (int i = 0; i < n; ++i) {
+            bad |= !(std::fabs(buf[i]) <= std::numeric_limits<float>::max());
+        }
+        return bad == 0;
+    }
+
+    // kChecked: the input may hold non-finite samples; each clears the
+    // memories and gives 0.
+    template <bool kChecked> float step(float x) {
+        if (kChecked && !(std::fabs(x) <= std::numeric_limits<float>::max())) {
             IIR_resetIIR(m_hp);
             return 0.0f;
         }
         // Beyond +-1 the product is above 4 and clips anyway.
         const float y = float(IIR_highStages(m_hp, m_hc, x)) * m_gain;
-        return std::clamp(y, -0.8f, 0.8f) * m_trim;
+        return std::min(std::max(y, -0.8f), 0.8f) * m_trim;
     }
 
     // Memories that decay in silence reach 1e-300 only after thousands of
@@ -136,14 +146,14 @@ public:
     // The compressing element's signed output for dlt.
     static double compress(double dlt) {
         const double ad = std::fabs(dlt);
-        const double cv = std::fabs(shaperRead(g_clipT1Lines, ad / (ad + 3.0)));
+        const double cv = std::fabs(shaperRead(g_clipT1Lines, 0, ad / (ad + 3.0)));
         return dlt < 0.0 ? -cv : cv;
     }
 
     // The saturating element's signed output for pin.
     static double saturate(double pin) {
         const bool neg = pin < 0.0;
-        const double sv = std::fabs(shaperRead(g_clipTsignLines[neg], std::fabs(pin)));
+        const double sv = std::fabs(shaperRead(g_clipTsignLines, neg, std::fabs(pin)));
         return neg ? -sv : sv;
     }
 
@@ -244,20 +254,23 @@ void Clipper12::setSamplerate(int rate) {
 
 namespace {
 
-// Both table reads on two lanes, with the arithmetic of shaperRead.
-inline __m128d readLines(const ShaperLines* t0, const ShaperLines* t1, __m128d input) {
-    const __m128d x0 = _mm_set_pd(t1->x0, t0->x0);
-    const __m128d scale = _mm_set_pd(t1->scale, t0->scale);
-    const __m128d pos = _mm_mul_pd(scale, _mm_sub_pd(input, x0));
+// shaperRead on two lanes, of the tables whose first lines the low two
+// 32-bit lanes of first give.
+template <int kTables> inline __m128d readLines(const ShaperLines<kTables>& t, __m128i first, __m128d input) {
+    const __m128d pos = _mm_mul_pd(_mm_set1_pd(t.scale), _mm_sub_pd(input, _mm_set1_pd(t.x0)));
     // Below -1 (or NaN) the first value: position 0 reads exactly that.
     const __m128d valid = _mm_cmpgt_pd(pos, _mm_set1_pd(-1.0));
     const __m128d p = _mm_and_pd(valid, _mm_min_pd(pos, _mm_set1_pd(ShaperTable::kSize - 1)));
     const __m128i k = _mm_cvttpd_epi32(p);
     const __m128d fr = _mm_sub_pd(p, _mm_cvtepi32_pd(k));
-    const ShaperLines::Line& l0 = t0->line[_mm_cvtsi128_si32(k)];
-    const ShaperLines::Line& l1 = t1->line[_mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1))];
-    const __m128d base = _mm_set_pd(l1.base, l0.base);
-    const __m128d slope = _mm_set_pd(l1.slope, l0.slope);
+    // Byte offsets of the two lines.
+    const __m128i at = _mm_slli_epi32(_mm_add_epi32(k, first), 4);
+    static_assert(sizeof(typename ShaperLines<kTables>::Line) == 16);
+    const char* lines = reinterpret_cast<const char*>(t.line);
+    const double* l0 = reinterpret_cast<const double*>(lines + _mm_cvtsi128_si32(at));
+    const double* l1 = reinterpret_cast<const double*>(lines + _mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1)));
+    const __m128d base = _mm_loadh_pd(_mm_load_sd(l0), l1);
+    const __m128d slope = _mm_loadh_pd(_mm_load_sd(l0 + 1), l1 + 1);
     return _mm_add_pd(base, _mm_mul_pd(slope, fr));
 }
 
@@ -273,15 +286,18 @@ inline __m128d negateWhere(__m128d mask, __m128d v) {
 // compress() on two samples.
 inline __m128d compressLanes(__m128d dlt) {
     const __m128d ad = absLanes(dlt);
-    const __m128d cv = absLanes(readLines(&g_clipT1Lines, &g_clipT1Lines, _mm_div_pd(ad, _mm_add_pd(ad, _mm_set1_pd(3.0)))));
+    const __m128d in = _mm_div_pd(ad, _mm_add_pd(ad, _mm_set1_pd(3.0)));
+    const __m128d cv = absLanes(readLines(g_clipT1Lines, _mm_setzero_si128(), in));
     return negateWhere(_mm_cmplt_pd(dlt, _mm_setzero_pd()), cv);
 }
 
 // saturate() on two samples.
 inline __m128d saturateLanes(__m128d pin) {
     const __m128d neg = _mm_cmplt_pd(pin, _mm_setzero_pd());
-    const int m = _mm_movemask_pd(neg);
-    const __m128d sv = absLanes(readLines(&g_clipTsignLines[m & 1], &g_clipTsignLines[m >> 1], absLanes(pin)));
+    // Tneg's lines follow Tpos's.
+    const __m128i second = _mm_shuffle_epi32(_mm_castpd_si128(neg), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i first = _mm_and_si128(second, _mm_set1_epi32(ShaperTable::kSize));
+    const __m128d sv = absLanes(readLines(g_clipTsignLines, first, absLanes(pin)));
     return negateWhere(neg, sv);
 }
 
@@ -373,7 +389,11 @@ void Clipper12::process(float* buf, int n) {
     }
     ClipPass clip(*this);
     NetworkPass net(*this);
-    runNetwork(net, buf, n, [&clip](float x) { return clip.step(x); });
+    if (ClipPass::finiteInput(buf, n)) {
+        runNetwork(net, buf, n, [&clip](float x) { return clip.step<false>(x); });
+    } else {
+        runNetwork(net, buf, n, [&clip](float x) { return clip.step<true>(x); });
+    }
     clip.finish();
 }
 
@@ -382,8 +402,9 @@ void Clipper12::processDisto12(float* buf, int n) {
         return;
     }
     ClipPass clip(*this);
+    const bool finite = ClipPass::finiteInput(buf, n);
     for (int i = 0; i < n; ++i) {
-        buf[i] = clip.step(buf[i]);
+        buf[i] = finite ? clip.step<false>(buf[i]) : clip.step<true>(buf[i]);
     }
     clip.finish();
 }

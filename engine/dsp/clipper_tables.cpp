@@ -91,18 +91,23 @@ constexpr ShaperTable g_clipTneg = {
 
 namespace {
 
-constexpr ShaperLines linesOf(const ShaperTable& t) {
-    ShaperLines l{};
-    l.x0 = t.x0;
-    l.scale = t.scale;
-    for (int k = 0; k < ShaperTable::kSize; ++k) {
-        const bool last = k == ShaperTable::kSize - 1;
-        l.line[k] = {t.values[k], last ? 0.0 : double(t.values[k + 1]) - double(t.values[k])};
+template <int kTables> constexpr ShaperLines<kTables> linesOf(const ShaperTable* const (&tables)[kTables]) {
+    ShaperLines<kTables> l{};
+    l.x0 = tables[0]->x0;
+    l.scale = tables[0]->scale;
+    for (int t = 0; t < kTables; ++t) {
+        for (int k = 0; k < ShaperTable::kSize; ++k) {
+            const float* v = tables[t]->values;
+            const bool last = k == ShaperTable::kSize - 1;
+            l.line[t * ShaperTable::kSize + k] = {v[k], last ? 0.0 : double(v[k + 1]) - double(v[k])};
+        }
     }
     return l;
 }
 
 } // namespace
 
-constexpr ShaperLines g_clipT1Lines = linesOf(g_clipT1);
-constexpr ShaperLines g_clipTsignLines[2] = {linesOf(g_clipTpos), linesOf(g_clipTneg)};
+static_assert(g_clipTpos.x0 == g_clipTneg.x0 && g_clipTpos.scale == g_clipTneg.scale);
+
+constexpr ShaperLines<1> g_clipT1Lines = linesOf<1>({&g_clipT1});
+constexpr ShaperLines<2> g_clipTsignLines = linesOf<2>({&g_clipTpos, &g_clipTneg});

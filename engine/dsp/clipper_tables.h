@@ -38,30 +38,33 @@ inline double shaperLookup(const ShaperTable& t, double input) {
     return (1.0 - fr) * double(t.values[k]) + fr * double(t.values[k + 1]);
 }
 
-// A table as straight lines, read with one multiply-add: line k starts at
-// value k and rises toward value k + 1; the last line is flat.
-struct ShaperLines {
+// Tables as straight lines, read with one multiply-add: line k starts at
+// value k and rises toward value k + 1; each table's last line is flat.
+// Tables of the same x0 and scale sit one after the other.
+template <int kTables> struct ShaperLines {
     struct Line {
         double base;
         double slope;
     };
     double x0;
     double scale;
-    Line line[ShaperTable::kSize];
+    Line line[kTables * ShaperTable::kSize];
 };
 
-extern const ShaperLines g_clipT1Lines;
-// Tpos, then Tneg: indexed by "the input is negative".
-extern const ShaperLines g_clipTsignLines[2];
+extern const ShaperLines<1> g_clipT1Lines;
+// Tpos's lines, then Tneg's.
+extern const ShaperLines<2> g_clipTsignLines;
 
-// shaperLookup on the lines: the same value to within double rounding.
-inline double shaperRead(const ShaperLines& t, double input) {
+// shaperLookup of one of the tables, on the lines: the same value to
+// within double rounding.
+template <int kTables> inline double shaperRead(const ShaperLines<kTables>& t, int table, double input) {
     const double pos = t.scale * (input - t.x0);
+    const int first = table * ShaperTable::kSize;
     if (!(pos > -1.0)) {
-        return t.line[0].base;
+        return t.line[first].base;
     }
     const double last = ShaperTable::kSize - 1;
     const double p = pos < last ? pos : last;
     const int k = int(p);
-    return t.line[k].base + t.line[k].slope * (p - double(k));
+    return t.line[first + k].base + t.line[first + k].slope * (p - double(k));
 }
