@@ -155,17 +155,22 @@ void Korvane::voiceCheckFilters() {
     // passes' double pairs would lose bits.
     constexpr long double kTiny = 1e-60L;
     const auto clean = [](long double& v) {
-        if (v < kTiny && v > -kTiny)
+        if (std::fabs(v) < kTiny)
             v = 0;
     };
+    // Finite memories have a finite sum; one that overflows is cleared too.
+    const auto finite = [](long double a, long double b, long double c) {
+        const long double sum = a + b + c;
+        return sum - sum == 0;
+    };
     for (tbiquad* f : {&m_voiceFilter, &m_dcBlocker}) {
-        if (!std::isfinite(f->s0) || !std::isfinite(f->s1) || !std::isfinite(f->s2)) [[unlikely]]
+        if (!finite(f->s0, f->s1, f->s2)) [[unlikely]]
             IIR_resetIIR(*f);
         clean(f->s0);
         clean(f->s1);
         clean(f->s2);
     }
-    if (!std::isfinite(m_oscSmoother.s)) [[unlikely]]
+    if (!finite(m_oscSmoother.s, 0, 0)) [[unlikely]]
         m_oscSmoother.s = 0;
     clean(m_oscSmoother.s);
 }

@@ -85,9 +85,9 @@ template <bool Square> inline long double resonance(long double accentGain, cons
     return Square ? q : q * 1.1f;
 }
 
-// The filter's resonance argument from the smoothed accent.
-template <bool Square> inline long double filterReso(long double accentGain, const VoiceBlock& b) {
-    return resonance<Square>(accentGain, b) * (Square ? 0.992L : 0.9L);
+// The filter's resonance argument from q.
+template <bool Square> inline long double filterReso(long double q) {
+    return q * (Square ? 0.992L : 0.9L);
 }
 
 // Smoother and triple high-pass of one oscillator sample.
@@ -98,12 +98,10 @@ inline long double smoothAndBlock(tbiquadFIR& smoother, tbiquad& dcBlocker, long
     return IIR_doIIRhighCore(dcBlocker, dcCoef, y1);
 }
 
-// The filter's output through the gain stage and the soft clipper; level is
-// the accent and note level term.
-template <bool Square> inline long double voiceOut(long double y, long double q, long double level) {
-    if (Square)
-        return dist_dist(y * ((1 - q) * 1.5f + 1) * level);
-    return dist_dist(y * ((1 - q) * 1.5f + 1) * 1.5f * level);
+// The gain stage after the filter, from q and the accent and note level
+// term; the soft clipper follows it.
+template <bool Square> inline long double voiceGain(long double q, long double level) {
+    return ((1 - q) * 1.5f + 1) * (Square ? 1.0f : 1.5f) * level;
 }
 
 inline long double accentLevelTerm(long double accentGain, long double noteLevel) {
@@ -142,7 +140,8 @@ inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) 
         }
     }
 
-    Held amp[kSubBlock], accent[kSubBlock], level[kSubBlock];
+    // Per sample: the amplitude, the resonance q and the output gain.
+    Held amp[kSubBlock], reso[kSubBlock], outGain[kSubBlock];
     {
         long double a = m_ampEnv, note = m_noteLevel, accentLevel = m_accentLevel, accentGain = m_accentGain;
         bool closed = m_gateClosed;
@@ -156,8 +155,9 @@ inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) 
             stepAccentLevel(accentLevel, b);
             accentGain += (accentLevel - accentGain) * b.accentGainRate;
             amp[j].set(a);
-            accent[j].set(accentGain);
-            level[j].set(note);
+            const long double q = resonance<Square>(accentGain, b);
+            reso[j].set(q);
+            outGain[j].set(voiceGain<Square>(q, accentLevelTerm(accentGain, note)));
         }
         m_ampEnv = a;
         m_noteLevel = note;
@@ -211,9 +211,10 @@ inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) 
     {
         tbiquadFIR smoother = m_oscSmoother;
         tbiquad dcBlocker = m_dcBlocker;
+        const long double gate0 = freq0 != 0 ? 1.0L : 0.0L;
         for (int j = 0; j < len; ++j) {
             long double s = b.bandLimited ? m_oscBlock[from + j] * 0.5L : plain[j];
-            s *= freqAt(j) != 0 ? 1.0L : 0.0L;
+            s *= gliding ? (freq[j] != 0 ? 1.0L : 0.0L) : gate0;
             x[j] = smoothAndBlock<Square>(smoother, dcBlocker, s, b.dcCoef, b) * amp[j].get();
         }
         m_oscSmoother = smoother;
@@ -232,7 +233,7 @@ inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) 
         for (int j = 0; j < len; ++j) {
             const long double f = tolvik_cutoff(b.keyCut * exp2FromTable(octaves[j]));
             const VoiceFilterGains k =
-                tolvik_gains<UnitRate>(f, tolvik_warp(f), filterReso<Square>(accent[j].get(), b),
+                tolvik_gains<UnitRate>(f, tolvik_warp(f), filterReso<Square>(reso[j].get()),
                                        gliding ? tolvik_track(freqAt(j) * b.r, b.filterRate) : still, b.filterRate);
             const VoiceFilterLoop c = tolvik_loop(k);
             loop[j].d = c.d;
@@ -258,9 +259,7 @@ inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) 
     }
 
     for (int j = 0; j < len; ++j) {
-        const long double a = accent[j].get();
-        const long double v = voiceOut<Square>(y[j], resonance<Square>(a, b), accentLevelTerm(a, level[j].get()));
-        out[from + j] = float(v * gain[j]);
+        out[from + j] = float(dist_dist(y[j] * outGain[j].get()) * gain[j]);
     }
     m_stepSampleCount += len;
 }
@@ -303,13 +302,15 @@ template <bool Square> inline long double Korvane::renderVoiceSample(int i) {
 
     const double octaves = cutoffOctaves(0.0L, m_filterEnv, m_accentEnv, b);
     const long double s = b.bandLimited ? m_oscBlock[i] * 0.5L : plainWave<Square>(m_oscPhase);
-    const long double y2 = smoothAndBlock<Square>(m_oscSmoother, m_dcBlocker, s, Square ? kMidiSquareDcCoef : b.dcCoef, b);
+    const long double y2 =
+        smoothAndBlock<Square>(m_oscSmoother, m_dcBlocker, s, Square ? kMidiSquareDcCoef : b.dcCoef, b);
     const long double cutoff = b.keyCut * exp2FromTable(octaves);
-    const long double reso = filterReso<Square>(m_accentGain, b);
+    const long double q = resonance<Square>(m_accentGain, b);
     const long double y3 =
         b.filterRate.unit()
-            ? tolvik_IIR_IIRlp3poleCore<true>(m_voiceFilter, cutoff, reso, y2, m_oscFreq * b.r, b.filterRate)
-            : tolvik_IIR_IIRlp3poleCore<false>(m_voiceFilter, cutoff, reso, y2, m_oscFreq * b.r, b.filterRate);
-    return voiceOut<Square>(y3, resonance<Square>(m_accentGain, b),
-                            accentLevelTerm(m_accentGain, Square ? m_noteLevel : 1.0L));
+            ? tolvik_IIR_IIRlp3poleCore<true>(m_voiceFilter, cutoff, filterReso<Square>(q), y2, m_oscFreq * b.r,
+                                              b.filterRate)
+            : tolvik_IIR_IIRlp3poleCore<false>(m_voiceFilter, cutoff, filterReso<Square>(q), y2, m_oscFreq * b.r,
+                                               b.filterRate);
+    return dist_dist(y3 * voiceGain<Square>(q, accentLevelTerm(m_accentGain, Square ? m_noteLevel : 1.0L)));
 }

@@ -48,6 +48,7 @@ void Oscillator::init() {
 
     m_wantSquare.store(false, std::memory_order_relaxed);
     m_square = false;
+    m_pitchFreq = 0;
     m_resampler.set_sample(m_sawTable);
     m_resampler.set_interp(m_interp);
     m_resampler.clear_buffers();
@@ -90,9 +91,14 @@ void Oscillator::render(float* dst, int n, long double freq, float tuning, doubl
         m_square = square;
         m_resampler.set_sample(square ? m_storedTable : m_sawTable);
     }
+    // A note holds its pitch for many sub-blocks; only a new one needs the logarithm.
     int64_t pitch = 0;
-    if (pitchFor(freq, tuning, rate, pitch)) {
+    const bool same = freq == m_pitchFreq && tuning == m_pitchTuning && rate == m_pitchRate;
+    if (!same && pitchFor(freq, tuning, rate, pitch)) {
         m_resampler.set_pitch(pitch);
+        m_pitchFreq = freq;
+        m_pitchTuning = tuning;
+        m_pitchRate = rate;
     }
     // Keep the read position near the table's middle, on the same place in its cycle.
     const int64_t pos = m_resampler.get_playback_pos();

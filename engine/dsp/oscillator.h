@@ -58,4 +58,8 @@ private:
     rspl::MipMapFlt m_storedTable;
     std::atomic<bool> m_wantSquare{false};
     bool m_square = false;
+    // The arguments of the pitch last set: the same again keep it.
+    long double m_pitchFreq = 0;
+    float m_pitchTuning = 0;
+    double m_pitchRate = 0;
 };
