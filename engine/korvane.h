@@ -372,11 +372,10 @@ public:
         long double accentGainRate = 0;
         float accentReso = 0; // 0.04 x accentDepth
         long double phaseIncrement = 0;
-        double sampleRate = 44100.0;
         VoiceFilterRate filterRate;
         bool bandLimited = true;
         int blockLength = 0;
-        bool midiDriven = false; // no amplitude envelope, gate, cutoff bias or note-level decay
+        bool midiDriven = false; // set while the MIDI-driven renderer runs the voice (voiceSample)
     };
     VoiceBlock m_voiceBlock;
 

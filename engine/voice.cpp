@@ -85,7 +85,6 @@ void Korvane::voiceBlockSetup(double sr, int n) {
     b.accentGainRate = b.r * 0.03f;
     b.accentReso = 0.04f * b.accentDepth;
     b.phaseIncrement = b.phaseStep * b.tune;
-    b.sampleRate = sr;
     b.filterRate = tolvik_rate(sr);
     // Below 22050 Hz the voice runs at the internal rate on the plain waveform.
     b.bandLimited = getSampleRate() >= Oscillator::kMinRate && m_antialias != 0.0f;
@@ -151,8 +150,8 @@ long double voice_detail::wrapPhase(long double phase) {
 }
 
 void Korvane::voiceCheckFilters() {
-    // Far below anything a float output shows, and far above where the
-    // passes' double pairs would lose bits.
+    // Far below anything a float output shows, and far above x87's slow
+    // subnormals.
     constexpr long double kTiny = 1e-60L;
     const auto clean = [](long double& v) {
         if (std::fabs(v) < kTiny)

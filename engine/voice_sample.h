@@ -26,9 +26,9 @@ using VoiceBlock = Korvane::VoiceBlock;
 // An extended value handed from one pass to the next as two doubles: x87
 // stores 80 bits slowly, while hi = v rounded and lo = v - hi (exact, at
 // most 11 bits) are plain double moves, and hi + lo gives v back exactly.
-// Exact from 2^-969 up to the largest double; the voice's memories are
-// cleared long before they get that small. Worth it where a pass does
-// little besides storing (the envelopes').
+// Exact from 2^-969 up to the largest double, which holds the amplitude,
+// resonance and gain it carries. Worth it only where a pass does little
+// besides storing (the envelopes').
 struct Held {
     double hi, lo;
     void set(long double v) {
@@ -37,7 +37,6 @@ struct Held {
     }
     long double get() const { return static_cast<long double>(hi) + lo; }
 };
-
 
 // A phase past a whole cycle, back inside it (voice.cpp).
 long double wrapPhase(long double phase);
@@ -258,9 +257,8 @@ inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) 
         m_voiceFilter = filter;
     }
 
-    for (int j = 0; j < len; ++j) {
+    for (int j = 0; j < len; ++j)
         out[from + j] = float(dist_dist(y[j] * outGain[j].get()) * gain[j]);
-    }
     m_stepSampleCount += len;
 }
 
