@@ -799,17 +799,25 @@ INSTANTIATE_TEST_SUITE_P(Params, ClipperBadParamTest,
                                            std::array<float, 2>{-3.0f, 40.0f}, std::array<float, 2>{1e30f, 1e30f},
                                            std::array<float, 2>{-kInf, kInf}));
 
-TEST(ClipperNetworkTest, CallLengthDoesNotChangeTheOutput) {
-    // Once the glides have settled, more calls change nothing but the
-    // signal's memories, so one long call and calls of a single sample
-    // (or any other length) must give the same samples.
-    auto settle = [](Clipper12& c) {
+class ClipperCallLengthTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ClipperCallLengthTest, DoesNotChangeTheOutput) {
+    // Once the parameter glides have settled, more calls change nothing but
+    // the signal's memories, so one long call and calls of a single sample
+    // (or any other length) must give the same samples. With the parameter
+    // true, clear() first restarts the network's own control glides, which
+    // run per sample.
+    const bool restart = GetParam();
+    auto settle = [restart](Clipper12& c) {
         c.setSamplerate(44100);
         c.m_drive = 0.7f;
         c.m_scream = 0.4f;
         for (int b = 0; b < 3000; ++b) {
             std::vector<float> z = sine(256, 0.3f, 61.0f);
             c.process(z.data(), 256);
+        }
+        if (restart) {
+            c.clear();
         }
     };
     const std::vector<float> x = sine(1200, 0.9f, 47.3f);
@@ -827,6 +835,8 @@ TEST(ClipperNetworkTest, CallLengthDoesNotChangeTheOutput) {
         ASSERT_EQ(y, expected) << len;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Glides, ClipperCallLengthTest, ::testing::Values(false, true));
 
 TEST(ClipperNetworkTest, NonFiniteInputToNetworkRecovers) {
     Clipper12 c;

@@ -102,8 +102,8 @@ private:
 };
 
 // Stage 2 over one call. The control states sc, st and H glide toward
-// fixed points and then stay there; a call that starts on all three runs
-// with them (and what follows from them) taken out of the loop.
+// fixed points and then stay there; a call that starts on all three keeps
+// what follows from them for the whole call.
 class Clipper12::NetworkPass {
 public:
     explicit NetworkPass(Clipper12& unit) : m_unit(unit), m_n(unit.m_net) {
@@ -117,10 +117,30 @@ public:
         m_in = double(float(0.3 * s));
         m_settled = 0.993 * m_n.sc + kStep * m_in == m_n.sc && 0.993 * m_n.st + kStep == m_n.st &&
                     0.993 * m_n.H + kStep * m_level == m_n.H;
-        controls();
+        updateControls();
     }
 
     bool settled() const { return m_settled; }
+
+    // What the control states give to the parts below.
+    struct Controls {
+        double b0; // first part
+        double b1;
+        double dp;   // middle part
+        double back; // last part: the output filter's feedback
+        double out;  // and its output factor
+    };
+
+    const Controls& controls() const { return m_c; }
+
+    // Steps the control states by one sample (while they glide).
+    void stepControls() {
+        Network& n = m_n;
+        n.sc = 0.993 * n.sc + kStep * m_in;
+        n.st = 0.993 * n.st + kStep;
+        n.H = 0.993 * n.H + kStep * m_level;
+        updateControls();
+    }
 
     // The network in three parts, from the input to the compressing
     // element, from there to the saturating element, and from there to the
@@ -131,11 +151,11 @@ public:
         double fR;
     };
 
-    Front front(double x) {
+    Front front(double x, const Controls& c) {
         Network& n = m_n;
         const double S = (x - kFH * n.S2) - kFG * n.S1;
         const double R = kL * (S - n.S2) + kRC * n.S1;
-        n.M = (m_b1 * n.R1 + m_b0 * R) + kR1 * n.M;
+        n.M = (c.b1 * n.R1 + c.b0 * R) + kR1 * n.M;
         n.S2 = n.S1;
         n.S1 = S;
         n.R1 = R;
@@ -157,38 +177,33 @@ public:
         return neg ? -sv : sv;
     }
 
-    double middle(double fR, double cvs) {
+    double middle(double fR, double cvs, const Controls& c) {
         Network& n = m_n;
         const double Q = fR - kT * n.Q1 + cvs;
         const double O = (kUW * (Q - n.Q1) - kAC * n.O2) - kAB * n.O1;
-        const double pin = m_dp * ((kP2P * n.O1 - n.O2) - O);
+        const double pin = c.dp * ((kP2P * n.O1 - n.O2) - O);
         n.Q1 = Q;
         n.O2 = n.O1;
         n.O1 = O;
         return pin;
     }
 
-    float back(double pv) {
+    float back(double pv, const Controls& c) {
         Network& n = m_n;
-        const double P = pv - m_back * n.P1;
-        const float y = float((n.P1 + P) * m_out);
+        const double P = pv - c.back * n.P1;
+        const float y = float((n.P1 + P) * c.out);
         n.P1 = P;
         return y;
     }
 
+    // One sample through the whole network, the control states stepped
+    // first while they glide.
     float whole(double x) {
-        const Front f = front(x);
-        return back(saturate(middle(f.fR, compress(f.dlt))));
-    }
-
-    // One sample with the control states stepped first (while they glide).
-    float glidingStep(double x) {
-        Network& n = m_n;
-        n.sc = 0.993 * n.sc + kStep * m_in;
-        n.st = 0.993 * n.st + kStep;
-        n.H = 0.993 * n.H + kStep * m_level;
-        controls();
-        return whole(x);
+        if (!m_settled) {
+            stepControls();
+        }
+        const Front f = front(x, m_c);
+        return back(saturate(middle(f.fR, compress(f.dlt), m_c)), m_c);
     }
 
     void finish() {
@@ -200,16 +215,15 @@ public:
     }
 
 private:
-    // What the control states give.
-    void controls() {
+    void updateControls() {
         const double w = (500000.0 * m_n.sc + 5700.0) * kO;
-        m_b1 = kR0 * (1.0 - w);
-        m_b0 = kR0 * (1.0 + w);
+        m_c.b1 = kR0 * (1.0 - w);
+        m_c.b0 = kR0 * (1.0 + w);
         const double gm = 0.75 * m_n.sc + 0.5;
-        m_dp = kD * gm * kP;
+        m_c.dp = kD * gm * kP;
         const double den = kK1 * (1.0 - m_n.st) * kE + kK2;
-        m_back = (kK1 * (m_n.st - 1.0) * kE + kK2) / den;
-        m_out = kK2 * m_n.H / den;
+        m_c.back = (kK1 * (m_n.st - 1.0) * kE + kK2) / den;
+        m_c.out = kK2 * m_n.H / den;
     }
 
     Clipper12& m_unit;
@@ -217,11 +231,7 @@ private:
     double m_level;
     double m_in;
     bool m_settled;
-    double m_b0 = 0.0;
-    double m_b1 = 0.0;
-    double m_dp = 0.0;
-    double m_back = 0.0; // the output filter's feedback
-    double m_out = 0.0;  // its output factor
+    Controls m_c{};
 };
 
 Clipper12::Clipper12() : m_driveSmoother(4.0f, 44100.0f), m_screamSmoother(4.0f, 44100.0f) {
@@ -304,26 +314,30 @@ inline __m128d saturateLanes(__m128d pin) {
 // Samples per group of the pipeline below.
 constexpr int kGroup = 4;
 
-// Hand-over buffers of the pipeline: group b sits in slot b & 1.
-struct Groups {
+// Hand-over buffers of the pipeline: group b sits in slot b & 1, and its
+// samples' controls (while they glide) in slot b & 7.
+template <class Controls> struct Groups {
     alignas(16) double dlt[2][kGroup] = {};
     alignas(16) double fR[2][kGroup] = {};
     alignas(16) double cvs[2][kGroup] = {};
     alignas(16) double pin[2][kGroup] = {};
     alignas(16) double pv[2][kGroup] = {};
+    Controls ctl[8][kGroup] = {};
 };
 
 // Step g of the pipeline over groups 0 .. groups - 1: the last part on
 // group g - 4, the saturating element on g - 3, the middle part on g - 2,
 // the compressing element on g - 1 and the first part on g. Each part
 // reads its group before the part before it writes the next group over
-// it. kEdge: some of those groups may not exist.
-template <bool kEdge, class Pass, class Pre>
-inline void pipelineStep(Pass& net, float* buf, Groups& h, int g, int groups, Pre& pre) {
+// it. kEdge: some of those groups may not exist. kGliding: the first part
+// steps the controls for each of its samples and hands them on.
+template <bool kEdge, bool kGliding, class Pass, class H, class Pre>
+inline void pipelineStep(Pass& net, float* buf, H& h, int g, int groups, Pre& pre) {
     auto has = [&](int b) { return !kEdge || (b >= 0 && b < groups); };
+    auto ctl = [&](int b, int i) -> const auto& { return kGliding ? h.ctl[b & 7][i] : net.controls(); };
     if (const int b = g - 4; has(b)) {
         for (int i = 0; i < kGroup; ++i) {
-            buf[b * kGroup + i] = net.back(h.pv[b & 1][i]);
+            buf[b * kGroup + i] = net.back(h.pv[b & 1][i], ctl(b, i));
         }
     }
     if (const int b = g - 3; has(b)) {
@@ -333,7 +347,7 @@ inline void pipelineStep(Pass& net, float* buf, Groups& h, int g, int groups, Pr
     }
     if (const int b = g - 2; has(b)) {
         for (int i = 0; i < kGroup; ++i) {
-            h.pin[b & 1][i] = net.middle(h.fR[b & 1][i], h.cvs[b & 1][i]);
+            h.pin[b & 1][i] = net.middle(h.fR[b & 1][i], h.cvs[b & 1][i], ctl(b, i));
         }
     }
     if (const int b = g - 1; has(b)) {
@@ -343,38 +357,45 @@ inline void pipelineStep(Pass& net, float* buf, Groups& h, int g, int groups, Pr
     }
     if (has(g)) {
         for (int i = 0; i < kGroup; ++i) {
-            const auto f = net.front(pre(buf[g * kGroup + i]));
+            if constexpr (kGliding) {
+                net.stepControls();
+                h.ctl[g & 7][i] = net.controls();
+            }
+            const auto f = net.front(pre(buf[g * kGroup + i]), ctl(g, i));
             h.dlt[g & 1][i] = f.dlt;
             h.fR[g & 1][i] = f.fR;
         }
     }
 }
 
-// The network over buf, each sample first through pre. Settled calls run
-// whole groups of four as a pipeline of the network's parts, so that the
-// recursions of the three parts overlap and the table reads run two
-// samples at a time; every part still sees its samples in order, so the
-// result is that of one sample after the other.
-template <class Pass, class Pre> void runNetwork(Pass& net, float* buf, int n, Pre pre) {
-    int done = 0;
-    if (net.settled()) {
-        Groups h;
-        const int groups = n / kGroup;
-        const int steady = groups - 4;
-        int g = 0;
-        for (; g < std::min(4, groups + 4); ++g) {
-            pipelineStep<true>(net, buf, h, g, groups, pre);
-        }
-        for (; g < steady + 4; ++g) {
-            pipelineStep<false>(net, buf, h, g, groups, pre);
-        }
-        for (; g < groups + 4; ++g) {
-            pipelineStep<true>(net, buf, h, g, groups, pre);
-        }
-        done = groups * kGroup;
+template <bool kGliding, class Pass, class Pre> void runPipeline(Pass& net, float* buf, int groups, Pre& pre) {
+    Groups<typename Pass::Controls> h;
+    int g = 0;
+    for (; g < std::min(4, groups + 4); ++g) {
+        pipelineStep<true, kGliding>(net, buf, h, g, groups, pre);
     }
-    for (int i = done; i < n; ++i) {
-        buf[i] = net.settled() ? net.whole(pre(buf[i])) : net.glidingStep(pre(buf[i]));
+    for (; g < groups; ++g) {
+        pipelineStep<false, kGliding>(net, buf, h, g, groups, pre);
+    }
+    for (; g < groups + 4; ++g) {
+        pipelineStep<true, kGliding>(net, buf, h, g, groups, pre);
+    }
+}
+
+// The network over buf, each sample first through pre. Whole groups of four
+// run as a pipeline of the network's parts, so that the recursions of the
+// three parts overlap and the table reads run two samples at a time; every
+// part still sees its samples in order, so the result is that of one
+// sample after the other.
+template <class Pass, class Pre> void runNetwork(Pass& net, float* buf, int n, Pre pre) {
+    const int groups = n / kGroup;
+    if (net.settled()) {
+        runPipeline<false>(net, buf, groups, pre);
+    } else {
+        runPipeline<true>(net, buf, groups, pre);
+    }
+    for (int i = groups * kGroup; i < n; ++i) {
+        buf[i] = net.whole(pre(buf[i]));
     }
     net.finish();
 }
