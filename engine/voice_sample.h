@@ -168,7 +168,8 @@ inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) 
         midiNoteOff(m_soundingNote, from + close);
     }
 
-    double octaves[kSubBlock];
+    // The cutoff's octave factor 2^x per sample (a double, as its table).
+    double factor[kSubBlock];
     {
         long double bias = m_cutoffBias, filterEnv = m_filterEnv, target = m_accentTarget, accentEnv = m_accentEnv;
         const long double biasTarget = m_stepAccent ? -1.75L : -1.0L;
@@ -178,7 +179,7 @@ inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) 
             stepAccentTarget(target, b);
             accentEnv += (target - accentEnv) * b.accentEnvRate;
             filterEnv *= b.decay;
-            octaves[j] = cutoffOctaves(bias, filterEnv, accentEnv, b);
+            factor[j] = exp2FromTable(cutoffOctaves(bias, filterEnv, accentEnv, b));
         }
         m_cutoffBias = bias;
         m_filterEnv = filterEnv;
@@ -230,7 +231,7 @@ inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) 
     {
         const VoiceFilterTrack still = tolvik_track(freq0 * b.r, b.filterRate);
         for (int j = 0; j < len; ++j) {
-            const long double f = tolvik_cutoff(b.keyCut * exp2FromTable(octaves[j]));
+            const long double f = tolvik_cutoff(b.keyCut * factor[j]);
             const VoiceFilterGains k =
                 tolvik_gains<UnitRate>(f, tolvik_warp(f), filterReso<Square>(reso[j].get()),
                                        gliding ? tolvik_track(freqAt(j) * b.r, b.filterRate) : still, b.filterRate);
