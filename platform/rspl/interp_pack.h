@@ -27,34 +27,63 @@ public:
     // One interpolated value at sample src[0] plus frac / 2^32; reads
     // src[-get_len_pre()] .. src[HALF_LEN].
     float interpolate(const float* src, uint32_t frac) const {
-        const uint32_t phase = frac >> FRAC_BITS;
-        const float f = float(frac & ((1u << FRAC_BITS) - 1)) * (1.0f / float(1u << FRAC_BITS));
-        const float* c = &_coef[std::size_t(phase) * NBR_TAPS];
-        const float* d = &_slope[std::size_t(phase) * NBR_TAPS];
-        const float* x = src - (HALF_LEN - 1);
+        const Row r = row(src, frac);
         // Two vector sums per dot product halve the chain of dependent adds.
         V4 a0{}, a1{}, b0{}, b1{};
         for (int m = 0; m < NBR_TAPS; m += 8) {
-            const V4 x0 = load(x + m);
-            const V4 x1 = load(x + m + 4);
-            a0 += load(c + m) * x0;
-            a1 += load(c + m + 4) * x1;
-            b0 += load(d + m) * x0;
-            b1 += load(d + m + 4) * x1;
+            const V4 x0 = load<V4>(r.x + m);
+            const V4 x1 = load<V4>(r.x + m + 4);
+            a0 += load<V4>(r.c + m) * x0;
+            a1 += load<V4>(r.c + m + 4) * x1;
+            b0 += load<V4>(r.d + m) * x0;
+            b1 += load<V4>(r.d + m + 4) * x1;
         }
-        const V4 a = a0 + a1;
-        const V4 b = b0 + b1;
-        return ((a[0] + a[1]) + (a[2] + a[3])) + f * ((b[0] + b[1]) + (b[2] + b[3]));
+        return finish(a0 + a1, b0 + b1, r.f);
+    }
+
+    // The same with eight-lane vectors, for a processor with AVX: each lane
+    // sums the same products in the same order, so the value is the same.
+    __attribute__((target("avx"))) float interpolate_avx(const float* src, uint32_t frac) const {
+        const Row r = row(src, frac);
+        V8 a{}, b{}, x, c, d;
+        for (int m = 0; m < NBR_TAPS; m += 8) {
+            std::memcpy(&x, r.x + m, sizeof(x));
+            std::memcpy(&c, r.c + m, sizeof(c));
+            std::memcpy(&d, r.d + m, sizeof(d));
+            a += c * x;
+            b += d * x;
+        }
+        return finish(low(a) + high(a), low(b) + high(b), r.f);
     }
 
 private:
     using V4 = float __attribute__((vector_size(16)));
-    static V4 load(const float* p) {
-        V4 v;
+    using V8 = float __attribute__((vector_size(32)));
+    template <class V> static V load(const float* p) {
+        V v;
         std::memcpy(&v, p, sizeof(v));
         return v;
     }
+    __attribute__((target("avx"))) static V4 low(V8 v) { return V4{v[0], v[1], v[2], v[3]}; }
+    __attribute__((target("avx"))) static V4 high(V8 v) { return V4{v[4], v[5], v[6], v[7]}; }
     static_assert(NBR_TAPS % 8 == 0);
+
+    // The kernel rows at a position: coefficients, slopes, the first sample
+    // under the kernel and the blend between phases.
+    struct Row {
+        const float* c;
+        const float* d;
+        const float* x;
+        float f;
+    };
+    Row row(const float* src, uint32_t frac) const {
+        const uint32_t phase = frac >> FRAC_BITS;
+        return {&_coef[std::size_t(phase) * NBR_TAPS], &_slope[std::size_t(phase) * NBR_TAPS], src - (HALF_LEN - 1),
+                float(frac & ((1u << FRAC_BITS) - 1)) * (1.0f / float(1u << FRAC_BITS))};
+    }
+    static float finish(V4 a, V4 b, float f) {
+        return ((a[0] + a[1]) + (a[2] + a[3])) + f * ((b[0] + b[1]) + (b[2] + b[3]));
+    }
 
     static constexpr int NBR_PHASES = 1 << PHASE_BITS;
     static constexpr int FRAC_BITS = 32 - PHASE_BITS;

@@ -100,6 +100,10 @@ void ResamplerFlt::set_playback_pos(int64_t pos) {
     _pos = uint64_t(p);
 }
 
+namespace {
+const bool g_avx = (__builtin_cpu_init(), __builtin_cpu_supports("avx") != 0);
+} // namespace
+
 void ResamplerFlt::interpolate_block(float dest[], long nbr_spl) {
     if (dest == nullptr || nbr_spl <= 0) {
         return;
@@ -110,6 +114,18 @@ void ResamplerFlt::interpolate_block(float dest[], long nbr_spl) {
         }
         return;
     }
+    if (g_avx) {
+        interpolate_run_avx(dest, nbr_spl);
+    } else {
+        interpolate_run<false>(dest, nbr_spl);
+    }
+}
+
+void ResamplerFlt::interpolate_run_avx(float dest[], long nbr_spl) {
+    interpolate_run<true>(dest, nbr_spl);
+}
+
+template <bool Avx> inline void ResamplerFlt::interpolate_run(float dest[], long nbr_spl) {
     const uint64_t len = loop_len();
     if (_pos >= len) {
         _pos %= len;
@@ -124,10 +140,11 @@ void ResamplerFlt::interpolate_block(float dest[], long nbr_spl) {
 
     for (long i = 0; i < nbr_spl; ++i) {
         const uint64_t pc = _pos >> _level;
-        float y = ip.interpolate(cur + (pc >> 32), uint32_t(pc));
+        float y = Avx ? ip.interpolate_avx(cur + (pc >> 32), uint32_t(pc)) : ip.interpolate(cur + (pc >> 32), uint32_t(pc));
         if (_fade_left > 0) {
             const uint64_t po = _pos >> _old_level;
-            const float yo = ip.interpolate(old + (po >> 32), uint32_t(po));
+            const float yo =
+                Avx ? ip.interpolate_avx(old + (po >> 32), uint32_t(po)) : ip.interpolate(old + (po >> 32), uint32_t(po));
             const float w = float(_fade_left) * (1.0f / float(FADE_LEN + 1));
             y += w * (yo - y);
             --_fade_left;

@@ -42,6 +42,9 @@ public:
     void interpolate_block(float dest[], long nbr_spl);
 
 private:
+    // The block loop with the kernel's plain or AVX form.
+    template <bool Avx> void interpolate_run(float dest[], long nbr_spl);
+    __attribute__((target("avx"), flatten)) void interpolate_run_avx(float dest[], long nbr_spl);
     bool playable() const;
     uint64_t loop_len() const;
     float read_level(int level, uint64_t pos) const;
