@@ -79,11 +79,21 @@ template <class Unit> void BM_HostRate(benchmark::State& state) {
     perSample(state);
 }
 
-template <class Unit> void BM_Oversampled(benchmark::State& state) {
+// A knob being turned keeps the units' parameter glides running.
+template <class Unit> void turn(Unit&, float) {}
+void turn(Valve& u, float v) {
+    u.m_drive = v;
+}
+void turn(Clipper12& u, float v) {
+    u.m_scream = v;
+}
+
+template <class Unit, bool kTurning = false> void BM_Oversampled(benchmark::State& state) {
     flushToZero();
     Signal sig;
     Unit unit;
     setUp(unit);
+    int block = 0;
     ohm::studio::genlib::Upsampler4x up;
     ohm::studio::genlib::Downsampler4x down;
     up.set_nbr_chn(1);
@@ -91,6 +101,9 @@ template <class Unit> void BM_Oversampled(benchmark::State& state) {
     std::array<float, kBlock> buf;
     alignas(16) std::array<float, 4 * kPiece> work;
     for (auto _ : state) {
+        if (kTurning) {
+            turn(unit, (block++ / 8) % 2 == 0 ? 0.3f : 0.7f);
+        }
         std::memcpy(buf.data(), sig.src.data(), sizeof(buf));
         for (int p = 0; p < kBlock; p += kPiece) {
             up.process_block_1ch(0, work.data(), buf.data() + p, kPiece);
@@ -113,3 +126,5 @@ BENCHMARK(BM_Oversampled<Overdrive>);
 BENCHMARK(BM_Oversampled<Clipper12>);
 BENCHMARK(BM_Oversampled<Valve>);
 BENCHMARK(BM_Oversampled<Cruncher>);
+BENCHMARK(BM_Oversampled<Clipper12, true>);
+BENCHMARK(BM_Oversampled<Valve, true>);

@@ -3,10 +3,8 @@
 #include "engine/dsp/clipper_tables.h"
 
 #include <algorithm>
-#include <emmintrin.h>
-#include <bit>
 #include <cmath>
-#include <cstdint>
+#include <emmintrin.h>
 #include <limits>
 
 namespace {
@@ -34,7 +32,6 @@ constexpr double kK2 = 0.0593824228028504;
 constexpr double kStep = 0.007000000000000006; // 1 - 0.993
 constexpr double kP = 9.26800656732889e-10;
 constexpr double kP2 = 1.85360131346578e-09;
-
 constexpr double kRC = 0.000829239653576842;
 
 // Products of them: the network's sums regrouped into short dependency
@@ -44,7 +41,7 @@ constexpr double kFH = kF * kH;
 constexpr double kUW = kU * kW;
 constexpr double kAB = kA * kB;
 constexpr double kAC = kA * kC;
-constexpr double kP2P = kP2 / kP; // 2, as written
+constexpr double kP2P = kP2 / kP; // 2 to within the constants' rounding
 static_assert(kM == -kL && kV == -kW, "R and O take differences");
 
 } // namespace
