@@ -201,6 +201,25 @@ TEST(RsplInterp, FollowsABandLimitedSignalBetweenSamples) {
     }
 }
 
+// The eight-lane form must give the very same floats: which one plays
+// depends on the processor.
+TEST(RsplInterp, AvxFormGivesTheSameValues) {
+    if (!__builtin_cpu_supports("avx")) {
+        GTEST_SKIP() << "no AVX here";
+    }
+    InterpPack ip;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    std::vector<float> x(4096);
+    for (float& v : x) {
+        v = dist(rng);
+    }
+    for (long i = InterpPack::get_len_pre(); i + InterpPack::get_len_post() < long(x.size()); i += 37) {
+        const uint32_t f = uint32_t(rng());
+        ASSERT_EQ(ip.interpolate_avx(x.data() + i, f), ip.interpolate(x.data() + i, f)) << i;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // ResamplerFlt
 
