@@ -2,6 +2,7 @@
 // slide and accent, and how it copes with what hosts report.
 #include "tests/support/engine_fixture.h"
 #include "tests/support/play_host.h"
+#include "engine/dsp/iir.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -528,19 +529,16 @@ TEST(HostBlocks, LeavesTheHostsFloatingPointModesAlone) {
     lowered.keepAudio = full.keepAudio = true;
     for (PlayHost* h : {&lowered, &full})
         h->play(0.0);
-    unsigned short cw = 0;
-    asm volatile("fnstcw %0" : "=m"(cw));
+    const unsigned short cw = x87ControlWord();
     const unsigned short low = static_cast<unsigned short>((cw & ~0x0300u) | 0x0200u); // 53-bit mantissa
     const unsigned mxcsr = _mm_getcsr();
     for (int b = 0; b < 40; ++b) {
-        asm volatile("fldcw %0" : : "m"(low));
+        setX87ControlWord(low);
         _mm_setcsr(mxcsr & ~0x8040u);
         lowered.block(512);
-        unsigned short after = 0;
-        asm volatile("fnstcw %0" : "=m"(after));
-        ASSERT_EQ(after, low);
+        ASSERT_EQ(x87ControlWord(), low);
         ASSERT_EQ(_mm_getcsr(), mxcsr & ~0x8040u);
-        asm volatile("fldcw %0" : : "m"(cw));
+        setX87ControlWord(cw);
         _mm_setcsr(mxcsr);
         full.block(512);
     }

@@ -357,26 +357,14 @@ TEST_F(VoiceFilter, MemoriesDecayToZeroWithoutSubnormals)
 
 // ------------------------------------------------------- x87 precision
 
-unsigned short controlWord()
-{
-    unsigned short cw = 0;
-    __asm__ __volatile__("fnstcw %0" : "=m"(cw));
-    return cw;
-}
-
-void setControlWord(unsigned short cw)
-{
-    __asm__ __volatile__("fldcw %0" : : "m"(cw));
-}
-
 class LoweredPrecision : public Tables {
 protected:
     void SetUp() override
     {
-        saved_ = controlWord();
-        setControlWord(static_cast<unsigned short>((saved_ & ~0x0300) | 0x0200));  // 53-bit mantissa
+        saved_ = x87ControlWord();
+        setX87ControlWord(static_cast<unsigned short>((saved_ & ~0x0300) | 0x0200));  // 53-bit mantissa
     }
-    void TearDown() override { setControlWord(saved_); }
+    void TearDown() override { setX87ControlWord(saved_); }
     unsigned short saved_ = 0;
 };
 
@@ -391,13 +379,13 @@ bool keepsSixtyFourBits()
 TEST_F(LoweredPrecision, ScopeRestoresTheFullMantissaAndThenTheCallersSetting)
 {
     EXPECT_FALSE(keepsSixtyFourBits());
-    const unsigned short lowered = controlWord();
+    const unsigned short lowered = x87ControlWord();
     {
         ExtendedPrecisionScope scope;
         EXPECT_TRUE(keepsSixtyFourBits());
-        EXPECT_EQ(controlWord() & 0x0300, 0x0300);
+        EXPECT_EQ(x87ControlWord() & 0x0300, 0x0300);
     }
-    EXPECT_EQ(controlWord(), lowered);
+    EXPECT_EQ(x87ControlWord(), lowered);
 }
 
 TEST_F(LoweredPrecision, FilterInsideTheScopeMatchesFullPrecision)
@@ -415,7 +403,7 @@ TEST_F(LoweredPrecision, FilterInsideTheScopeMatchesFullPrecision)
         ExtendedPrecisionScope scope;
         scoped = run();
     }
-    setControlWord(saved_);
+    setX87ControlWord(saved_);
     const std::vector<long double> full = run();
     EXPECT_EQ(scoped, full);
     EXPECT_NE(lowered, full);
@@ -423,13 +411,13 @@ TEST_F(LoweredPrecision, FilterInsideTheScopeMatchesFullPrecision)
 
 TEST(ExtendedPrecision, ScopeLeavesAFullPrecisionUnitAlone)
 {
-    const unsigned short before = controlWord();
+    const unsigned short before = x87ControlWord();
     ASSERT_EQ(before & 0x0300, 0x0300);
     {
         ExtendedPrecisionScope scope;
-        EXPECT_EQ(controlWord(), before);
+        EXPECT_EQ(x87ControlWord(), before);
     }
-    EXPECT_EQ(controlWord(), before);
+    EXPECT_EQ(x87ControlWord(), before);
 }
 
 // ----------------------------------------------------------- soft clipper

@@ -94,6 +94,10 @@ inline long double IIR_doIIRhigh(tbiquad& s, long double k, long double x)
     return IIR_clampUnit(h3);
 }
 
+// The x87 control word; bits 8-9 set the precision (0b11: 64-bit mantissa).
+unsigned short x87ControlWord();
+void setX87ControlWord(unsigned short cw);
+
 // Sets the x87 unit to its full 64-bit mantissa for the scope's life and
 // restores the caller's setting after; a host may have lowered it.
 class ExtendedPrecisionScope {
