@@ -12,8 +12,7 @@ namespace {
 
 constexpr int kBlock = 512;
 
-std::array<float, kBlock> saw()
-{
+std::array<float, kBlock> saw() {
     std::array<float, kBlock> v;
     for (int i = 0; i < kBlock; ++i)
         v[std::size_t(i)] = float(0.8 * (2.0 * std::fmod(55.0 * i / 44100.0, 1.0) - 1.0));
@@ -21,8 +20,7 @@ std::array<float, kBlock> saw()
 }
 
 // Arguments: Dly filt in percent (50 none, 25 low-pass, 75 high-pass) and ping-pong.
-void BM_Delay(benchmark::State& state)
-{
+void BM_Delay(benchmark::State& state) {
     Delay d;
     d.setActive(false);
     d.setVolume(0.3f);

@@ -37,7 +37,8 @@ void flushToZero() {
     _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
 }
 
-template <class Unit> void setUp(Unit&) {}
+template <class Unit>
+void setUp(Unit&) {}
 void setUp(Overdrive& u) {
     u.m_drive = 0.6f;
     u.m_mix = 0.5f;
@@ -58,11 +59,12 @@ void setUp(Clipper12& u) {
 }
 
 void perSample(benchmark::State& state) {
-    state.counters["per_sample"] = benchmark::Counter(
-        double(kBlock), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] =
+        benchmark::Counter(double(kBlock), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-template <class Unit> void BM_HostRate(benchmark::State& state) {
+template <class Unit>
+void BM_HostRate(benchmark::State& state) {
     flushToZero();
     Signal sig;
     Unit unit;
@@ -80,7 +82,8 @@ template <class Unit> void BM_HostRate(benchmark::State& state) {
 }
 
 // A knob being turned keeps the units' parameter glides running.
-template <class Unit> void turn(Unit&, float) {}
+template <class Unit>
+void turn(Unit&, float) {}
 void turn(Valve& u, float v) {
     u.m_drive = v;
 }
@@ -88,7 +91,8 @@ void turn(Clipper12& u, float v) {
     u.m_scream = v;
 }
 
-template <class Unit, bool kTurning = false> void BM_Oversampled(benchmark::State& state) {
+template <class Unit, bool kTurning = false>
+void BM_Oversampled(benchmark::State& state) {
     flushToZero();
     Signal sig;
     Unit unit;

@@ -26,9 +26,8 @@ void BM_OscillatorBlock(benchmark::State& state) {
         benchmark::DoNotOptimize(block.data());
         benchmark::ClobberMemory();
     }
-    state.counters["time_per_sample"] =
-        benchmark::Counter(double(state.iterations()) * 512.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time_per_sample"] = benchmark::Counter(double(state.iterations()) * 512.0,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 } // namespace

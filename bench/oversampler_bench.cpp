@@ -31,8 +31,8 @@ std::array<float, kBlock> tone() {
 }
 
 void perSample(benchmark::State& state) {
-    state.counters["per_sample"] = benchmark::Counter(
-        double(kBlock), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] =
+        benchmark::Counter(double(kBlock), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_Upsampler4x(benchmark::State& state) {

@@ -1,8 +1,8 @@
 // processReplacing at 44.1 kHz in 512-frame blocks with the default pattern
 // playing. "rtf" is audio seconds rendered per CPU second; "heap_bytes" is
 // what one instance holds after resume.
-#include "tests/support/heap_hooks.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/heap_hooks.h"
 #include "tests/support/play_host.h"
 
 #include <benchmark/benchmark.h>
@@ -25,12 +25,23 @@ void configure(Korvane& k, Chain chain) {
         k.setParameter(kDistParam1, 0.6f);
     };
     switch (chain) {
-    case kBare: break;
-    case kOverdrive: disto(0); break;
-    case kClipper: disto(1); break;
-    case kValve: disto(2); break;
-    case kCruncher: disto(3); break;
-    case kDelay: k.setParameter(kDelayOn, 1.0f); break;
+    case kBare:
+        break;
+    case kOverdrive:
+        disto(0);
+        break;
+    case kClipper:
+        disto(1);
+        break;
+    case kValve:
+        disto(2);
+        break;
+    case kCruncher:
+        disto(3);
+        break;
+    case kDelay:
+        k.setParameter(kDelayOn, 1.0f);
+        break;
     case kEverything:
         disto(2);
         k.setParameter(kDelayOn, 1.0f);

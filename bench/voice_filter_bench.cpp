@@ -18,8 +18,7 @@ constexpr double kRate = 44100.0;
 
 const bool g_tables = (initFunTab1(), initFunTab2(), true);
 
-std::array<long double, kBlock> saw()
-{
+std::array<long double, kBlock> saw() {
     std::array<long double, kBlock> v;
     for (int i = 0; i < kBlock; ++i)
         v[std::size_t(i)] = 0.5L - std::fmod(32.70325 * i / kRate, 1.0);
@@ -27,23 +26,20 @@ std::array<long double, kBlock> saw()
 }
 
 // The filter envelope's fall, restarted when it has died away.
-long double cutoffStep(long double& env)
-{
+long double cutoffStep(long double& env) {
     env *= 0.99995L;
     if (env < 0.01L)
         env = 4.0L;
     return 0.05L * exp2FromTable(static_cast<double>(env * 0.17L - 0.34L));
 }
 
-void perSample(benchmark::State& state)
-{
+void perSample(benchmark::State& state) {
     state.counters["ns_per_sample"] = benchmark::Counter(
         double(kBlock) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The resonant filter alone; the argument is the resonance in percent.
-void BM_VoiceFilter(benchmark::State& state)
-{
+void BM_VoiceFilter(benchmark::State& state) {
     const auto in = saw();
     const long double reso = state.range(0) / 100.0L;
     tbiquad s;
@@ -59,8 +55,7 @@ void BM_VoiceFilter(benchmark::State& state)
 
 // Smoother, triple high-pass, resonant filter and soft clipper: the voice's
 // per-sample filter chain.
-void BM_VoiceChain(benchmark::State& state)
-{
+void BM_VoiceChain(benchmark::State& state) {
     const auto in = saw();
     tbiquad filter, dcBlocker;
     tbiquadFIR smoother;
@@ -79,8 +74,7 @@ void BM_VoiceChain(benchmark::State& state)
 }
 
 // Silence after a note: the memories decay toward zero.
-void BM_VoiceFilterSilence(benchmark::State& state)
-{
+void BM_VoiceFilterSilence(benchmark::State& state) {
     tbiquad s;
     for (int i = 0; i < 100; ++i)
         tolvik_IIR_IIRlp3pole(s, 0.7L, 1.0L, 0.5L, 3951.066L, kRate);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr unsigned kVersion = 2;
 constexpr std::size_t kHeaderBytes = 120; // version, count, 29 values, record count
-constexpr std::size_t kNameField = 127;   // name bytes after the length byte
+constexpr std::size_t kNameField = 127; // name bytes after the length byte
 constexpr std::size_t kMaxChunkBytes = kHeaderBytes + Song::kSlots * (3 * Pattern::kMaxSteps + 130);
 
 std::size_t recordBytes(int steps) {

@@ -225,8 +225,8 @@ public:
     int m_lastVelocity = 0;
     bool m_bendSlideOn = false;
     bool m_bendSlideOff = false;
-    void setPitchBend(int lsb, int msb);              // lsb, msb: 0..127, else ignored
-    void addNoteOn(int note, int velocity, int delta);  // note 0..127, else ignored; velocity clamped to 0..127
+    void setPitchBend(int lsb, int msb); // lsb, msb: 0..127, else ignored
+    void addNoteOn(int note, int velocity, int delta); // note 0..127, else ignored; velocity clamped to 0..127
     void addNoteOff(int note, int velocity, int delta); // as addNoteOn
     void recordPattern(int note, int velocity, bool on); // notes 32..127, others ignored
     void queueNoteEvent(int type, int note, int velocity, int delta);
@@ -245,7 +245,7 @@ public:
     double m_declickStep = 1.0 / 441.0;
     float m_lastOutput = 0.0f;
     NoteQueue m_keyboardNotes;
-    void midiVoicePress(int note, int velocity);   // audio thread; notes outside 36..95 ignored
+    void midiVoicePress(int note, int velocity); // audio thread; notes outside 36..95 ignored
     void midiVoiceRelease(int note, int velocity); // audio thread; notes not held ignored
     bool midiVoiceTakesBlock(int sync);
     void renderMidiVoice(float* out, int n, bool lowRate);
@@ -285,7 +285,7 @@ public:
 
     // UI-thread requests the audio thread applies at its next block start.
     std::atomic<bool> m_restartRequested{false}; // the current pattern was switched while stopped
-    std::atomic<int> m_transportRequest{0};      // internal transport: 0 none, 1 play, 2 stop
+    std::atomic<int> m_transportRequest{0}; // internal transport: 0 none, 1 play, 2 stop
 
     // The sequencer's play state, owned by the audio thread; the atomics
     // above publish it. Step pointers point into `pattern` only.
@@ -313,7 +313,7 @@ public:
     int m_midiOutWrite = 0;
     int m_midiOutRead = 0;
     bool m_midiOutOverflow = false;
-    std::array<bool, kMidiNotes> m_pendingNoteOn{};  // a note-on went out, its note-off is owed
+    std::array<bool, kMidiNotes> m_pendingNoteOn{}; // a note-on went out, its note-off is owed
     std::array<bool, kMidiNotes> m_delayedNoteOff{}; // note-off owed at the next block's middle
     vst2::VstMidiEvent m_midiEvents[kMidiOutEvents] = {};
     MidiOutEventBlock m_vstEvents;
@@ -352,7 +352,7 @@ public:
         long double resoBase = 0;
         float accentDepth = 0;
         float decay = 1;
-        float envDepth = 0;  // E
+        float envDepth = 0; // E
         float envOffset = 0; // 2E
         double targetFall = 0;
         double levelFall = 0;
@@ -397,7 +397,7 @@ private:
     // Block processing (process.cpp, render.cpp, voice.cpp, midi_out.cpp).
     struct HostTime {
         bool playing = false; // transport runs and the position is usable
-        double ppq = 0.0;     // quarter notes at the start of the slice
+        double ppq = 0.0; // quarter notes at the start of the slice
         double tempo = 120.0; // usable tempo: the host's, or the last good one
     };
     void renderHostBlock(float** inputs, float** outputs, int n);
@@ -418,12 +418,14 @@ private:
     long double voiceGlideFactor(long double target, int samples) const;
     // One sample of the MIDI-driven voice (voice_sample.h has the chain).
     long double voiceSample(int i);
-    template <bool Square> long double renderVoiceSample(int i);
+    template <bool Square>
+    long double renderVoiceSample(int i);
     // The sequencer's voice for samples from..to-1 of the block into out,
     // each times its gain (gain[0] is sample from's); the run lies inside
     // one oscillator sub-block.
     void voiceRender(float* out, const double* gain, int from, int to);
-    template <bool Square, bool UnitRate> void voiceRun(float* out, const double* gain, int from, int to);
+    template <bool Square, bool UnitRate>
+    void voiceRun(float* out, const double* gain, int from, int to);
     // Keeps the voice's filter memories finite and clear of tiny values.
     void voiceCheckFilters();
 
@@ -461,7 +463,7 @@ private:
     bool patternInUse(const Pattern* pattern) const;
     std::recursive_mutex m_patternLock;
     PatternRetireList m_retired;
-    std::vector<std::uint8_t> m_chunk;         // what getChunk handed out last
+    std::vector<std::uint8_t> m_chunk; // what getChunk handed out last
     std::atomic<std::uint64_t> m_randomSeed{0}; // seeds the audio-side randomise
 };
 

@@ -12,7 +12,7 @@ constexpr int kNoteOff = 0x80;
 constexpr int kNoteOn = 0x90;
 constexpr int kPitchBend = 0xE0;
 constexpr int kBendCentre = 8192;
-constexpr int kLastTriggerNote = 3;  // notes 0..3 select patterns 1..4
+constexpr int kLastTriggerNote = 3; // notes 0..3 select patterns 1..4
 constexpr int kFirstRecordNote = 32; // lower notes never enter the held-note order
 
 bool dataByte(int b) {
@@ -140,7 +140,8 @@ void Korvane::compactNoteEvents() {
         seen[e.note] = true;
         if (!midiVoiceNote(e.note))
             continue;
-        const bool changes = e.type == kNoteEventOn || (e.type == kNoteEventOff && m_heldNoteCount[std::size_t(e.note)] != 0);
+        const bool changes =
+            e.type == kNoteEventOn || (e.type == kNoteEventOff && m_heldNoteCount[std::size_t(e.note)] != 0);
         if (changes)
             kept[n++] = e;
     }

@@ -20,8 +20,8 @@ enum NoteEventType : int { kNoteEventEnd = 0, kNoteEventOn = 1, kNoteEventOff = 
 // One record of the block's incoming note list.
 struct NoteEvent {
     int type = kNoteEventEnd;
-    int note = 0;     // 0..127
-    int delta = 0;    // sample of the block at which the voice acts on it
+    int note = 0; // 0..127
+    int delta = 0; // sample of the block at which the voice acts on it
     int velocity = 0; // 0..127 (the release velocity for a note-off)
 };
 

@@ -38,7 +38,7 @@ bool Korvane::addMidiMsg(unsigned long packed, int delta) {
         return false;
     }
     m_midiOutRing[m_midiOutWrite] = {std::uint64_t(packed) & 0xFFFFFFu, 0,
-                                      std::int64_t(m_midiFrameOffset) + hostFrame(delta)};
+                                     std::int64_t(m_midiFrameOffset) + hostFrame(delta)};
     m_midiOutWrite = next;
     return !m_midiOutOverflow;
 }

@@ -16,12 +16,12 @@ struct ParamText {
 };
 
 constexpr ParamText kParamText[kNumParams] = {
-    {"Volume", "dB"},     {"Waveform", " "},  {"Tuning", " "},    {"CutOff", "%"},     {"Resonance", " "},
-    {"EnvMod", "%"},      {"Decay", "%"},     {"Accent", "%"},    {"Gate", "ms"},      {"Groove", "%"},
-    {"Nb Step", " "},     {"Patt Sync", " "}, {"Slide Time", " "}, {"antialias", " "}, {"trigger pt", " "},
-    {"Delay ", " "},      {"Dly sync", " "},  {"Dly ping", " "},  {"Dly time", " "},   {"Dly vol", " "},
-    {"Dly fdbk", " "},    {"Dly filt", " "},  {"Disto", " "},     {"Dist Sel", " "},   {"Dist prm1", " "},
-    {"Dist prm2", " "},   {"Synctype", " "},  {"int BPM", " "},   {"rec patt", " "},
+    {"Volume", "dB"},   {"Waveform", " "},  {"Tuning", " "},     {"CutOff", "%"},    {"Resonance", " "},
+    {"EnvMod", "%"},    {"Decay", "%"},     {"Accent", "%"},     {"Gate", "ms"},     {"Groove", "%"},
+    {"Nb Step", " "},   {"Patt Sync", " "}, {"Slide Time", " "}, {"antialias", " "}, {"trigger pt", " "},
+    {"Delay ", " "},    {"Dly sync", " "},  {"Dly ping", " "},   {"Dly time", " "},  {"Dly vol", " "},
+    {"Dly fdbk", " "},  {"Dly filt", " "},  {"Disto", " "},      {"Dist Sel", " "},  {"Dist prm1", " "},
+    {"Dist prm2", " "}, {"Synctype", " "},  {"int BPM", " "},    {"rec patt", " "},
 };
 
 constexpr const char* kPattSyncText[] = {"free", "1 step", "1 BEAT", "1 BAR", "AUTO"};

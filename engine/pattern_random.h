@@ -8,11 +8,17 @@
 namespace pattern_random {
 
 // A draw in 0..1 from a generator value in 0..2^31-1.
-inline float unit(int value) { return float(value) * 4.656613e-10f; }
+inline float unit(int value) {
+    return float(value) * 4.656613e-10f;
+}
 // 15..29; 30 only when the draw is exactly 1.
-inline int note(float r) { return int(r * 15.0f) + 15; }
+inline int note(float r) {
+    return int(r * 15.0f) + 15;
+}
 // On with probability 24 %.
-inline bool flag(float r) { return int(r * 100.0f) > 75; }
+inline bool flag(float r) {
+    return int(r * 100.0f) > 75;
+}
 
 // For the audio thread: no lock and no allocation, unlike the C library's
 // rand. Values 0..2^31-1 as rand gives them.

@@ -146,8 +146,8 @@ void Korvane::startStep(Step* step, int i) {
     m_play.nextStep = next;
 
     // At the internal rate a slide glides even after the gate closed.
-    const bool glide = prevSlide && stepNote(*prev) != 0 && note != 0 && m_oscFreq != 0 &&
-                       (m_lowRate.active || !m_gateClosed);
+    const bool glide =
+        prevSlide && stepNote(*prev) != 0 && note != 0 && m_oscFreq != 0 && (m_lowRate.active || !m_gateClosed);
     voiceNoteStart(note, accent, glide);
     m_tieToNext = slide && note != 0 && next && stepNote(*next) != 0;
 }
@@ -252,8 +252,7 @@ void Korvane::processGravelin(float** inputs, float** outputs, int n) {
 
     int len = p ? stepCount(*p) : 1;
     const int syncMode = m_pattSyncMode;
-    const double interval =
-        syncMode == kPattSyncAuto ? double(int(len * m_samplesPerStep)) : m_pattSyncBeats * spb;
+    const double interval = syncMode == kPattSyncAuto ? double(int(len * m_samplesPerStep)) : m_pattSyncBeats * spb;
     const long long intervalI = std::max(1LL, static_cast<long long>(interval));
     const double beatsPerSample = 1.0 / spb;
 

@@ -15,7 +15,7 @@ namespace {
 constexpr int kTransportPlay = 1;
 constexpr int kTransportStop = 2;
 
-constexpr int kRecordLowest = 35;  // and below: a rest
+constexpr int kRecordLowest = 35; // and below: a rest
 constexpr int kRecordHighest = 94; // above: a rest
 constexpr int kAccentVelocity = 82; // above: accented
 
@@ -56,8 +56,8 @@ void Korvane::triggerPattern(int index, int) {
         return;
     if (!m_song)
         return;
-    const bool playing = (m_syncType == kSyncHost && m_hostPlaying) ||
-                         (m_syncType == kSyncInternal && m_internalPlaying);
+    const bool playing =
+        (m_syncType == kSyncHost && m_hostPlaying) || (m_syncType == kSyncInternal && m_internalPlaying);
     if (playing) {
         m_triggerIndex = index;
         m_switchPending = true;

@@ -104,7 +104,7 @@ struct Setting {
 struct TextRead {
     std::vector<Setting> settings; // applied in order, whatever becomes of the pattern
     std::unique_ptr<Pattern> pattern; // null: nothing is placed
-    bool abl3 = false;                // an ABL2 reading met the ABL3 meta tag
+    bool abl3 = false; // an ABL2 reading met the ABL3 meta tag
 };
 
 void addSetting(TextRead& r, int index, std::optional<float> value, bool cutoff) {
@@ -135,8 +135,8 @@ void abl3Tune(std::string_view line, TextRead& r) {
         const char* text;
         int index;
     };
-    static constexpr Key kKeys[] = {{"tune", kTuning},  {"cutof", kCutOff},   {"reso", kResonance},
-                                    {"envmod", kEnvMod}, {"decay", kDecay},    {"accent", kAccent},
+    static constexpr Key kKeys[] = {{"tune", kTuning},       {"cutof", kCutOff}, {"reso", kResonance},
+                                    {"envmod", kEnvMod},     {"decay", kDecay},  {"accent", kAccent},
                                     {"waveform", kWaveform}, {"volume", kVolume}};
     std::vector<std::string_view> tokens;
     split(line, ' ', tokens);
@@ -191,9 +191,7 @@ std::optional<StepLine> abl2Step(std::string_view line) {
 StepLine abl3Step(std::string_view line) {
     std::vector<std::string_view> tokens;
     split(line, ' ', tokens);
-    auto token = [&tokens](std::size_t i, int missing) {
-        return i < tokens.size() ? parseInt(tokens[i]) : missing;
-    };
+    auto token = [&tokens](std::size_t i, int missing) { return i < tokens.size() ? parseInt(tokens[i]) : missing; };
     StepLine step;
     step.accent = token(3, 0) != 0;
     step.slide = token(4, 0) != 0;

@@ -69,7 +69,8 @@ inline long double stepPhase(long double phase, long double freq, const VoiceBlo
     return phase;
 }
 
-template <bool Square> inline long double plainWave(long double phase) {
+template <bool Square>
+inline long double plainWave(long double phase) {
     return Square ? (phase > kPi ? 0.5L : -0.5L) : (kTwoPi - phase) * kSawScale;
 }
 
@@ -79,13 +80,15 @@ inline double cutoffOctaves(long double bias, long double filterEnv, long double
 }
 
 // The resonance q from the smoothed accent.
-template <bool Square> inline long double resonance(long double accentGain, const VoiceBlock& b) {
+template <bool Square>
+inline long double resonance(long double accentGain, const VoiceBlock& b) {
     const long double q = accentGain * b.accentReso + b.resoBase;
     return Square ? q : q * 1.1f;
 }
 
 // The filter's resonance argument from q.
-template <bool Square> inline long double filterReso(long double q) {
+template <bool Square>
+inline long double filterReso(long double q) {
     return q * (Square ? 0.992L : 0.9L);
 }
 
@@ -99,7 +102,8 @@ inline long double smoothAndBlock(tbiquadFIR& smoother, tbiquad& dcBlocker, long
 
 // The gain stage after the filter, from q and the accent and note level
 // term; the soft clipper follows it.
-template <bool Square> inline long double voiceGain(long double q, long double level) {
+template <bool Square>
+inline long double voiceGain(long double q, long double level) {
     return ((1 - q) * 1.5f + 1) * (Square ? 1.0f : 1.5f) * level;
 }
 
@@ -282,7 +286,8 @@ inline void Korvane::voiceRender(float* out, const double* gain, int from, int t
 // amplitude envelope or note-level decay, which belong to the sequencer's
 // steps; the square high-passes without the rate factor and the saw leaves
 // the note level out.
-template <bool Square> inline long double Korvane::renderVoiceSample(int i) {
+template <bool Square>
+inline long double Korvane::renderVoiceSample(int i) {
     using namespace voice_detail;
     const VoiceBlock& b = m_voiceBlock;
 
@@ -305,11 +310,10 @@ template <bool Square> inline long double Korvane::renderVoiceSample(int i) {
         smoothAndBlock<Square>(m_oscSmoother, m_dcBlocker, s, Square ? kMidiSquareDcCoef : b.dcCoef, b);
     const long double cutoff = b.keyCut * exp2FromTable(octaves);
     const long double q = resonance<Square>(m_accentGain, b);
-    const long double y3 =
-        b.filterRate.unit()
-            ? tolvik_IIR_IIRlp3poleCore<true>(m_voiceFilter, cutoff, filterReso<Square>(q), y2, m_oscFreq * b.r,
-                                              b.filterRate)
-            : tolvik_IIR_IIRlp3poleCore<false>(m_voiceFilter, cutoff, filterReso<Square>(q), y2, m_oscFreq * b.r,
-                                               b.filterRate);
+    const long double y3 = b.filterRate.unit()
+                               ? tolvik_IIR_IIRlp3poleCore<true>(m_voiceFilter, cutoff, filterReso<Square>(q), y2,
+                                                                 m_oscFreq * b.r, b.filterRate)
+                               : tolvik_IIR_IIRlp3poleCore<false>(m_voiceFilter, cutoff, filterReso<Square>(q), y2,
+                                                                  m_oscFreq * b.r, b.filterRate);
     return dist_dist(y3 * voiceGain<Square>(q, accentLevelTerm(m_accentGain, Square ? m_noteLevel : 1.0L)));
 }

@@ -86,7 +86,7 @@ struct FakeSynth {
     std::vector<std::uint8_t> chunk;
     std::mutex lock;
     void* keep = nullptr;
-    float plain = 0.0f;      // written and read with no care, for the race fault
+    float plain = 0.0f; // written and read with no care, for the race fault
     float* small = new float[4]; // overrun by its fault
     vst2::VstMidiEvent midi[256];
     std::uintptr_t eventBlock[2 + 256];
@@ -120,9 +120,13 @@ struct FakeSynth {
     }
 };
 
-FakeSynth& fakeOf(vst2::AEffect* e) { return *static_cast<FakeSynth*>(e->object); }
+FakeSynth& fakeOf(vst2::AEffect* e) {
+    return *static_cast<FakeSynth*>(e->object);
+}
 
-void copyText(void* ptr, const char* text) { std::strcpy(static_cast<char*>(ptr), text); }
+void copyText(void* ptr, const char* text) {
+    std::strcpy(static_cast<char*>(ptr), text);
+}
 
 vst2::intptr fakeDispatcher(vst2::AEffect* e, vst2::int32 opcode, vst2::int32 index, vst2::intptr value, void* ptr,
                             float opt) {
@@ -330,7 +334,9 @@ std::map<std::string, check::Result> runOn(Fault fault, const std::vector<std::s
     return byName;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // ---------------------------------------------------------------------------
 // A well-behaved plug-in passes; a fault fails exactly the check that looks for it.
@@ -353,9 +359,9 @@ TEST(CheckSuiteTest, AWellBehavedPluginPassesEveryCheck) {
 struct FaultCase {
     const char* what;
     Fault fault;
-    std::string check;  // the check to run
+    std::string check; // the check to run
     std::string result; // the line that must fail
-    std::string says;   // part of its figure
+    std::string says; // part of its figure
 };
 
 class CheckFaultTest : public ::testing::TestWithParam<FaultCase> {};
@@ -395,7 +401,8 @@ TEST(CheckSuiteTest, TheOwnClockIsMeasuredAgainstTheHostsTempo) {
     auto results = runOn(Fault::OwnClock, {"variable-blocks"});
     // 100 BPM against the host's 120: a sixth too slow.
     EXPECT_FALSE(results["variable-blocks"].passed);
-    EXPECT_TRUE(contains(results["variable-blocks"].figure, "tempo off by at most 16.6")) << results["variable-blocks"].figure;
+    EXPECT_TRUE(contains(results["variable-blocks"].figure, "tempo off by at most 16.6"))
+        << results["variable-blocks"].figure;
 }
 
 // ---------------------------------------------------------------------------
@@ -447,7 +454,8 @@ TEST(CheckSanitizerTest, AHeapOverrunFailsTheCheckUnderAddressSanitizer) {
 #if defined(__SANITIZE_ADDRESS__)
     auto results = runOn(Fault::OverrunsAHeapBuffer, {"suspend-resume"});
     EXPECT_FALSE(results["suspend-resume"].passed);
-    EXPECT_TRUE(contains(results["suspend-resume"].figure, "ended with exit status")) << results["suspend-resume"].figure;
+    EXPECT_TRUE(contains(results["suspend-resume"].figure, "ended with exit status"))
+        << results["suspend-resume"].figure;
 #else
     GTEST_SKIP() << "needs an AddressSanitizer build";
 #endif
@@ -460,7 +468,8 @@ TEST(CheckIsolationTest, APluginThatCrashesWhileBuiltIsRefusedWithoutTakingTheCa
     g_fault = Fault::CrashesWhileBuilt;
     EXPECT_FALSE(check::loads(fakeLoader(), options, error));
     g_fault = Fault::None;
-    EXPECT_TRUE(contains(error, kSanitized ? "while loading" : "crashed with signal 11 (Segmentation fault) while loading"))
+    EXPECT_TRUE(
+        contains(error, kSanitized ? "while loading" : "crashed with signal 11 (Segmentation fault) while loading"))
         << error;
 }
 
@@ -525,8 +534,12 @@ TEST(HeapProbeTest, TheHostsOwnWorkInsideProcessingIsNotCounted) {
 // ---------------------------------------------------------------------------
 // The MIDI measures.
 
-check::OutNote on(std::uint64_t frame, int note = 60) { return {frame, 0x90, std::uint8_t(note), 100}; }
-check::OutNote off(std::uint64_t frame, int note = 60) { return {frame, 0x80, std::uint8_t(note), 0}; }
+check::OutNote on(std::uint64_t frame, int note = 60) {
+    return {frame, 0x90, std::uint8_t(note), 100};
+}
+check::OutNote off(std::uint64_t frame, int note = 60) {
+    return {frame, 0x80, std::uint8_t(note), 0};
+}
 
 TEST(MidiMeasureTest, GridFitMeasuresTempoAndOffsetFromTheTransportStart) {
     // 120 BPM at 48000 Hz: a sixteenth is 6000 frames.
@@ -629,17 +642,17 @@ TEST_P(CheckToolTest, ExitStatusAndOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CheckToolTest,
-    ::testing::Values(
-        ToolCase{"noFile", "check", 2, "check takes one plug-in file"},
-        ToolCase{"twoFiles", "check a.so b.so", 2, "check takes one plug-in file"},
-        ToolCase{"unknownOption", "check a.so --fast", 2, "unknown option '--fast'"},
-        ToolCase{"badSeconds", "check a.so --seconds 0", 2, "--seconds takes a time"},
-        ToolCase{"missingFile", "check /nonexistent/plug.so", 1, "cannot load the plug-in"},
-        ToolCase{"list", "check --list", 0, "audio-thread       heap and lock calls on the processing thread"},
-        ToolCase{"onePassing", std::string("check ") + KORVANE_PLUGIN_PATH + " --only identity", 0,
-                 "PASS identity           \"Korvane\" by \"Mirrowdale\", id gvld"},
-        ToolCase{"unknownCheck", std::string("check ") + KORVANE_PLUGIN_PATH + " --only identity,nothing", 1,
-                 "FAIL nothing            no such check"}),
+    ::testing::Values(ToolCase{"noFile", "check", 2, "check takes one plug-in file"},
+                      ToolCase{"twoFiles", "check a.so b.so", 2, "check takes one plug-in file"},
+                      ToolCase{"unknownOption", "check a.so --fast", 2, "unknown option '--fast'"},
+                      ToolCase{"badSeconds", "check a.so --seconds 0", 2, "--seconds takes a time"},
+                      ToolCase{"missingFile", "check /nonexistent/plug.so", 1, "cannot load the plug-in"},
+                      ToolCase{"list", "check --list", 0,
+                               "audio-thread       heap and lock calls on the processing thread"},
+                      ToolCase{"onePassing", std::string("check ") + KORVANE_PLUGIN_PATH + " --only identity", 0,
+                               "PASS identity           \"Korvane\" by \"Mirrowdale\", id gvld"},
+                      ToolCase{"unknownCheck", std::string("check ") + KORVANE_PLUGIN_PATH + " --only identity,nothing",
+                               1, "FAIL nothing            no such check"}),
     [](const auto& test) { return std::string(test.param.what); });
 
 TEST(CheckToolTest, AThirdPartyPluginsFailuresAreReportedAndTheSuiteEnds) {

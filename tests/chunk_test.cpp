@@ -44,17 +44,19 @@ constexpr int kDefaultLine[16][3] = {
     {16, 0, 0}, {13, 1, 0}, {8, 0, 1},  {16, 0, 1}, {12, 0, 0}, {16, 0, 0}, {18, 1, 0}, {12, 0, 1},
 };
 
-constexpr float kDefaults[29] = {1.0f, 0.0f, 0.5f, 0.09375f, 0.919375f, 0.170625f, 0.9f, 0.304375f,
-                                 0.5f, 0.0f, 1.0f, 1.0f,      0.0f,      1.0f,      0.0f, 0.0f,
-                                 1.0f, 0.0f, 0.5f, 0.3f,      0.3f,      0.5f,      0.0f, 0.0f,
-                                 0.0f, 0.5f, 0.0f, float(120 - 40) / 260.0f, 0.0f};
+constexpr float kDefaults[29] = {1.0f,      0.0f, 0.5f, 0.09375f, 0.919375f, 0.170625f, 0.9f,
+                                 0.304375f, 0.5f, 0.0f, 1.0f,     1.0f,      0.0f,      1.0f,
+                                 0.0f,      0.0f, 1.0f, 0.0f,     0.5f,      0.3f,      0.3f,
+                                 0.5f,      0.0f, 0.0f, 0.0f,     0.5f,      0.0f,      float(120 - 40) / 260.0f,
+                                 0.0f};
 
 std::filesystem::path tempPath(const std::string& name) {
     return std::filesystem::temp_directory_path() / ("korvane_chunk_" + name);
 }
 
 void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 Bytes readBytes(const std::filesystem::path& path) {
@@ -122,7 +124,8 @@ TEST(StateChunk, FreshEngineFieldByField) {
         EXPECT_EQ(b[at + 2], 25);
         const std::string name = "pattern " + std::to_string(slot + 1);
         EXPECT_EQ(b[at + 50], name.size());
-        EXPECT_EQ(std::string(b.begin() + std::ptrdiff_t(at + 51), b.begin() + std::ptrdiff_t(at + 51 + name.size())), name);
+        EXPECT_EQ(std::string(b.begin() + std::ptrdiff_t(at + 51), b.begin() + std::ptrdiff_t(at + 51 + name.size())),
+                  name);
     }
 }
 
@@ -287,9 +290,9 @@ TEST(BankFile, UnreadableFilesChangeNothing) {
     const auto wrong = tempPath("wrong.b303");
     writeBytes(wrong, other);
 
-    for (const std::string& path : {std::string(), tempPath("missing.b303").string(), empty.string(),
-                                    oversized.string(), wrong.string(),
-                                    std::filesystem::temp_directory_path().string()}) {
+    for (const std::string& path :
+         {std::string(), tempPath("missing.b303").string(), empty.string(), oversized.string(), wrong.string(),
+          std::filesystem::temp_directory_path().string()}) {
         k->importBank(path.c_str(), -1);
         EXPECT_EQ(chunkOf(*k), before) << path;
     }

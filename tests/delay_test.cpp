@@ -32,8 +32,7 @@ struct Settings {
 // A delay set up the way the engine does, then switched on.
 class Rig {
 public:
-    explicit Rig(const Settings& s)
-    {
+    explicit Rig(const Settings& s) {
         d.setActive(false);
         d.setVolume(s.volume);
         d.setFeedback(s.feedback);
@@ -45,8 +44,7 @@ public:
     }
 
     // Runs the buffers through the delay in blocks of 512.
-    void run(std::vector<float>& left, std::vector<float>& right)
-    {
+    void run(std::vector<float>& left, std::vector<float>& right) {
         for (size_t i = 0; i < left.size(); i += 512) {
             float* out[2] = {left.data() + i, right.data() + i};
             d.process(out, static_cast<int>(std::min<size_t>(512, left.size() - i)));
@@ -54,15 +52,13 @@ public:
     }
 
     // Silence long enough for any glide of the read head to end.
-    void settle()
-    {
+    void settle() {
         std::vector<float> l(2 * Delay::kLineSize + 1024), r(l.size());
         run(l, r);
     }
 
     // Left output for an impulse of the given height at sample 0.
-    std::vector<float> impulse(int length, float height = 1.0f)
-    {
+    std::vector<float> impulse(int length, float height = 1.0f) {
         std::vector<float> l(length), r(length);
         l[0] = height;
         run(l, r);
@@ -76,21 +72,22 @@ public:
 
 // ------------------------------------------------------------ echo times
 
-TEST(DelayEcho, TimesFollowTheTimeValueSyncAndTempo)
-{
-    struct Case { bool sync; float time; double tempo; int samples; };
+TEST(DelayEcho, TimesFollowTheTimeValueSyncAndTempo) {
+    struct Case {
+        bool sync;
+        float time;
+        double tempo;
+        int samples;
+    };
     const Case cases[] = {
-        {true, 1.0f, 120, 44100},   // 2 beats
-        {true, 0.99f, 120, 33075},  // int(6.93) = 6: 1.5 beats
-        {true, 0.5f, 120, 11025},   // int(3.5) = 3: half a beat
-        {true, 0.2f, 120, 5512},    // a quarter beat
-        {true, 0.0f, 120, 2756},    // an eighth of a beat
-        {true, 0.5f, 90, 14700},
-        {false, 0.5f, 120, 22050},
-        {false, 0.25f, 120, 11025},
-        {false, 0.001f, 120, 176},  // 44, raised
-        {false, 1.0f, 60, 88200},
-        {false, 1.0f, 40, 131071},  // 132300 is longer than the line
+        {true, 1.0f, 120, 44100}, // 2 beats
+        {true, 0.99f, 120, 33075}, // int(6.93) = 6: 1.5 beats
+        {true, 0.5f, 120, 11025}, // int(3.5) = 3: half a beat
+        {true, 0.2f, 120, 5512}, // a quarter beat
+        {true, 0.0f, 120, 2756}, // an eighth of a beat
+        {true, 0.5f, 90, 14700},    {false, 0.5f, 120, 22050},
+        {false, 0.25f, 120, 11025}, {false, 0.001f, 120, 176}, // 44, raised
+        {false, 1.0f, 60, 88200},   {false, 1.0f, 40, 131071}, // 132300 is longer than the line
         {true, 1.0f, 40, 131071},
     };
     for (const Case& c : cases) {
@@ -108,35 +105,36 @@ TEST(DelayEcho, TimesFollowTheTimeValueSyncAndTempo)
     }
 }
 
-TEST(DelayEcho, SyncQuantisesTheTimeValueToSevenths)
-{
-    struct Case { float time; int seventh; double beats; };
-    for (const Case c : {Case{0.0f, 0, 0.125}, Case{0.1f, 0, 0.125}, Case{0.143f, 1, 0.25}, Case{0.3f, 2, 0.375},
-                         Case{0.5f, 3, 0.5}, Case{0.6f, 4, 0.75}, Case{0.75f, 5, 1.0}, Case{0.99f, 6, 1.5},
-                         Case{1.0f, 7, 2.0}}) {
+TEST(DelayEcho, SyncQuantisesTheTimeValueToSevenths) {
+    struct Case {
+        float time;
+        int seventh;
+        double beats;
+    };
+    for (const Case c :
+         {Case{0.0f, 0, 0.125}, Case{0.1f, 0, 0.125}, Case{0.143f, 1, 0.25}, Case{0.3f, 2, 0.375}, Case{0.5f, 3, 0.5},
+          Case{0.6f, 4, 0.75}, Case{0.75f, 5, 1.0}, Case{0.99f, 6, 1.5}, Case{1.0f, 7, 2.0}}) {
         Delay d;
         d.setSync(true);
         d.setTimeF(c.time);
         EXPECT_EQ(d.getTimeF(), static_cast<float>(c.seventh) / 7) << "time " << c.time;
         EXPECT_EQ(d.getDelayTime(), std::max(176, static_cast<int>(22050 * c.beats))) << "time " << c.time;
-        d.update();  // applying again keeps the value
+        d.update(); // applying again keeps the value
         EXPECT_EQ(d.getTimeF(), static_cast<float>(c.seventh) / 7) << "time " << c.time;
     }
 }
 
-TEST(DelayEcho, SyncOffKeepsTheQuantisedValue)
-{
+TEST(DelayEcho, SyncOffKeepsTheQuantisedValue) {
     Delay d;
     d.setTimeF(0.5f);
     d.setSync(true);
     EXPECT_EQ(d.getDelayTime(), 11025);
     d.setSync(false);
     EXPECT_EQ(d.getTimeF(), 3.0f / 7);
-    EXPECT_EQ(d.getDelayTime(), 18900);  // 3/7 of 2 beats
+    EXPECT_EQ(d.getDelayTime(), 18900); // 3/7 of 2 beats
 }
 
-TEST(DelayEcho, RetimesWithTheSampleRate)
-{
+TEST(DelayEcho, RetimesWithTheSampleRate) {
     Delay d;
     d.setSync(true);
     d.setTimeF(0.5f);
@@ -150,8 +148,7 @@ TEST(DelayEcho, RetimesWithTheSampleRate)
 
 // ---------------------------------------------------------------- levels
 
-TEST(DelayLevels, EachEchoIsTheLastTimesTheFeedback)
-{
+TEST(DelayLevels, EachEchoIsTheLastTimesTheFeedback) {
     for (float fb : {0.0f, 0.3f, 0.5f, 0.9f, 1.0f}) {
         Rig rig({.time = 0.001f, .feedback = fb, .volume = 0.7f});
         rig.settle();
@@ -164,11 +161,13 @@ TEST(DelayLevels, EachEchoIsTheLastTimesTheFeedback)
     }
 }
 
-TEST(DelayLevels, FeedbackBeyondUnityCannotRunAway)
-{
-    struct Case { float feedback; float sameAs; };
-    for (const Case c : {Case{5.0f, 1.0f}, Case{92.0f, 1.0f}, Case{1e30f, 1.0f}, Case{kInf, 1.0f},
-                         Case{-0.5f, 0.0f}, Case{kNaN, 0.3f}}) {
+TEST(DelayLevels, FeedbackBeyondUnityCannotRunAway) {
+    struct Case {
+        float feedback;
+        float sameAs;
+    };
+    for (const Case c : {Case{5.0f, 1.0f}, Case{92.0f, 1.0f}, Case{1e30f, 1.0f}, Case{kInf, 1.0f}, Case{-0.5f, 0.0f},
+                         Case{kNaN, 0.3f}}) {
         Rig rig({.time = 0.001f, .feedback = 0.3f});
         rig.d.setFeedback(c.feedback);
         Rig reference({.time = 0.001f, .feedback = c.sameAs});
@@ -178,8 +177,7 @@ TEST(DelayLevels, FeedbackBeyondUnityCannotRunAway)
     }
 }
 
-TEST(DelayLevels, FullFeedbackWithLoudInputStaysFinite)
-{
+TEST(DelayLevels, FullFeedbackWithLoudInputStaysFinite) {
     Rig rig({.time = 0.001f, .feedback = 1.0f, .volume = 1.0f});
     rig.d.setFeedback(50.0f);
     std::vector<float> l(1 << 20), r(l.size());
@@ -193,9 +191,11 @@ TEST(DelayLevels, FullFeedbackWithLoudInputStaysFinite)
         ASSERT_TRUE(std::isfinite(l[i]) && std::fabs(l[i]) < 1e4f) << "sample " << i;
 }
 
-TEST(DelayLevels, VolumeIsClamped)
-{
-    struct Case { float volume; float echo; };
+TEST(DelayLevels, VolumeIsClamped) {
+    struct Case {
+        float volume;
+        float echo;
+    };
     for (const Case c : {Case{0.25f, 0.25f}, Case{3.0f, 1.0f}, Case{-1.0f, 0.0f}, Case{kNaN, 0.5f}}) {
         Rig rig({.time = 0.001f});
         rig.d.setVolume(c.volume);
@@ -206,8 +206,7 @@ TEST(DelayLevels, VolumeIsClamped)
 
 // ------------------------------------------------------------- ping-pong
 
-TEST(DelayPingPong, EchoSwapsSidesEveryDelayTimeWithATwentyMillisecondFade)
-{
+TEST(DelayPingPong, EchoSwapsSidesEveryDelayTimeWithATwentyMillisecondFade) {
     for (double rate : {44100.0, 88200.0}) {
         Rig rig({.sync = true, .time = 0.5f, .volume = 0.5f, .pingPong = true});
         rig.d.setSampleRate(static_cast<float>(rate));
@@ -252,8 +251,7 @@ TEST(DelayPingPong, EchoSwapsSidesEveryDelayTimeWithATwentyMillisecondFade)
 
 using cplx = std::complex<double>;
 
-cplx dft(const std::vector<double>& h, double w)
-{
+cplx dft(const std::vector<double>& h, double w) {
     cplx sum = 0;
     for (size_t n = 0; n < h.size(); ++n)
         sum += h[n] * std::polar(1.0, -w * static_cast<double>(n));
@@ -262,8 +260,7 @@ cplx dft(const std::vector<double>& h, double w)
 
 // The ladder as a transfer function: four stages p (1 + z^-1) / (1 + k z^-1)
 // with the last stage's previous output fed back by r.
-cplx ladder(double cutoff, double res, int type, double w)
-{
+cplx ladder(double cutoff, double res, int type, double w) {
     const double q = 1 - cutoff;
     const double p = cutoff + 0.8 * cutoff * q;
     const double k = 2 * p - 1;
@@ -273,26 +270,32 @@ cplx ladder(double cutoff, double res, int type, double w)
     const cplx x = 1.0 / (1.0 + r * z1 * std::pow(stage, 4));
     const cplx y3 = std::pow(stage, 3) * x, y4 = std::pow(stage, 4) * x;
     switch (type) {
-    case 1: return y4;
-    case 2: return x - y4;
-    case 3: return 3.0 * (y3 - y4);
-    case 4: return 3.0 * (y3 - y4) - x;
-    default: return 0;
+    case 1:
+        return y4;
+    case 2:
+        return x - y4;
+    case 3:
+        return 3.0 * (y3 - y4);
+    case 4:
+        return 3.0 * (y3 - y4) - x;
+    default:
+        return 0;
     }
 }
 
-TEST(LadderFilter, ResponseMatchesItsTransferFunction)
-{
-    struct Case { float cutoff, res; };
-    for (const Case c : {Case{0.0625f, 0.1f}, Case{0.01f, 0.1f}, Case{0.25f, 0.1f}, Case{0.5f, 0.5f},
-                         Case{0.2f, 0.9f}})
+TEST(LadderFilter, ResponseMatchesItsTransferFunction) {
+    struct Case {
+        float cutoff, res;
+    };
+    for (const Case c : {Case{0.0625f, 0.1f}, Case{0.01f, 0.1f}, Case{0.25f, 0.1f}, Case{0.5f, 0.5f}, Case{0.2f, 0.9f}})
         for (int type : {1, 2, 3, 4, 7}) {
             // The filter adds its own tiny noise; a twin fed silence carries
             // the same noise, so the difference is the impulse response.
             CHighLifeFilter f, twin;
             std::vector<double> h(1 << 15);
             for (size_t n = 0; n < h.size(); ++n)
-                h[n] = double(f.work(n == 0 ? 1.0f : 0.0f, c.cutoff, c.res, type)) - twin.work(0.0f, c.cutoff, c.res, type);
+                h[n] = double(f.work(n == 0 ? 1.0f : 0.0f, c.cutoff, c.res, type)) -
+                       twin.work(0.0f, c.cutoff, c.res, type);
             for (double w : {0.0, 0.01, 0.05, 0.2, 0.6, 1.5, 3.0}) {
                 const cplx expected = ladder(c.cutoff, c.res, type, w);
                 EXPECT_LT(std::abs(dft(h, w) - expected), 2e-4 * (1 + std::abs(expected)))
@@ -301,8 +304,7 @@ TEST(LadderFilter, ResponseMatchesItsTransferFunction)
         }
 }
 
-TEST(LadderFilter, NonFiniteInputClearsIt)
-{
+TEST(LadderFilter, NonFiniteInputClearsIt) {
     for (float bad : {kNaN, kInf}) {
         CHighLifeFilter f;
         f.work(0.5f, 0.2f, 0.1f, 1);
@@ -312,14 +314,17 @@ TEST(LadderFilter, NonFiniteInputClearsIt)
     }
 }
 
-TEST(DelayTone, FilterValueChoosesTheFeedbackFilter)
-{
-    struct Case { float tune; int mode; float cut; };  // mode 0 none, 1 low-pass cutoff, 2 high-pass k
+TEST(DelayTone, FilterValueChoosesTheFeedbackFilter) {
+    struct Case {
+        float tune;
+        int mode;
+        float cut;
+    }; // mode 0 none, 1 low-pass cutoff, 2 high-pass k
     const Case cases[] = {
         {0.5f, 0, 0.0f},
         {0.25f, 1, 0.25f * 0.25f},
         {0.4f, 1, 0.4f * 0.4f},
-        {0.05f, 1, 0.1f * 0.1f},  // below 0.1 the cutoff stays at 0.01
+        {0.05f, 1, 0.1f * 0.1f}, // below 0.1 the cutoff stays at 0.01
         {0.0f, 1, 0.1f * 0.1f},
         {0.75f, 2, 0.5f * 0.051f + 0.0068027f},
         {1.0f, 2, 0.051f + 0.0068027f},
@@ -329,7 +334,7 @@ TEST(DelayTone, FilterValueChoosesTheFeedbackFilter)
     for (const Case& c : cases) {
         Rig rig({.time = 0.25f, .feedback = 0.0f, .volume = 0.5f, .tune = c.tune});
         rig.settle();
-        const float height = c.mode == 2 ? 0.9f : 1000.0f;  // the high-pass clamps at 1
+        const float height = c.mode == 2 ? 0.9f : 1000.0f; // the high-pass clamps at 1
         const int length = 11025 + 3000;
         const std::vector<float> out = rig.impulse(length, height);
         CHighLifeFilter lp;
@@ -354,8 +359,7 @@ class GlideRig {
 public:
     GlideRig() : rig_({.time = 0.5f, .feedback = 0.0f, .volume = 1.0f}) {}
 
-    std::vector<int> run(int samples)
-    {
+    std::vector<int> run(int samples) {
         std::vector<float> l(samples), r(samples);
         for (int i = 0; i < samples; ++i)
             l[i] = static_cast<float>(clock_ + i + 1);
@@ -376,20 +380,17 @@ private:
     long clock_ = 0;
 };
 
-TEST(DelayGlide, HeadGlidesToTheNewTimeWhereverTheRingStands)
-{
-    struct Case { float from, to; int fromSamples, toSamples; int writePosition; };
+TEST(DelayGlide, HeadGlidesToTheNewTimeWhereverTheRingStands) {
+    struct Case {
+        float from, to;
+        int fromSamples, toSamples;
+        int writePosition;
+    };
     const Case cases[] = {
-        {0.5f, 0.25f, 22050, 11025, 5000},
-        {0.5f, 0.25f, 22050, 11025, 15000},  // ring end between head and target
-        {0.5f, 0.25f, 22050, 11025, 20000},
-        {0.5f, 0.25f, 22050, 11025, 70000},
-        {0.5f, 0.25f, 22050, 11025, 131000},
-        {0.25f, 0.5f, 11025, 22050, 5000},
-        {0.25f, 0.5f, 11025, 22050, 15000},
-        {0.25f, 0.5f, 11025, 22050, 80000},
-        {0.5f, 0.001f, 22050, 176, 21000},
-        {0.001f, 1.0f, 176, 44100, 30000},
+        {0.5f, 0.25f, 22050, 11025, 5000},  {0.5f, 0.25f, 22050, 11025, 15000}, // ring end between head and target
+        {0.5f, 0.25f, 22050, 11025, 20000}, {0.5f, 0.25f, 22050, 11025, 70000}, {0.5f, 0.25f, 22050, 11025, 131000},
+        {0.25f, 0.5f, 11025, 22050, 5000},  {0.25f, 0.5f, 11025, 22050, 15000}, {0.25f, 0.5f, 11025, 22050, 80000},
+        {0.5f, 0.001f, 22050, 176, 21000},  {0.001f, 1.0f, 176, 44100, 30000},
     };
     for (const Case& c : cases) {
         GlideRig g;
@@ -404,8 +405,8 @@ TEST(DelayGlide, HeadGlidesToTheNewTimeWhereverTheRingStands)
         const int lo = std::min(c.fromSamples, c.toSamples), hi = std::max(c.fromSamples, c.toSamples);
         int end = -1;
         for (size_t i = 0; i < after.size(); ++i) {
-            ASSERT_TRUE(after[i] >= lo && after[i] <= hi) << "from " << c.fromSamples << " w " << c.writePosition
-                                                          << " i " << i << " delay " << after[i];
+            ASSERT_TRUE(after[i] >= lo && after[i] <= hi)
+                << "from " << c.fromSamples << " w " << c.writePosition << " i " << i << " delay " << after[i];
             if (i > 0) {
                 ASSERT_TRUE(c.toSamples < c.fromSamples ? after[i] <= after[i - 1] : after[i] >= after[i - 1]);
             }
@@ -417,8 +418,7 @@ TEST(DelayGlide, HeadGlidesToTheNewTimeWhereverTheRingStands)
     }
 }
 
-TEST(DelayGlide, ShorterTimeReadsAtOneAndAHalfSpeed)
-{
+TEST(DelayGlide, ShorterTimeReadsAtOneAndAHalfSpeed) {
     GlideRig g;
     g.run(Delay::kLineSize);
     g.delay().setTimeF(0.25f);
@@ -433,12 +433,11 @@ TEST(DelayGlide, ShorterTimeReadsAtOneAndAHalfSpeed)
 
 // ------------------------------------------------------------- switching
 
-TEST(DelaySwitch, SwitchingOffEmptiesTheLine)
-{
+TEST(DelaySwitch, SwitchingOffEmptiesTheLine) {
     for (bool processWhileOff : {false, true}) {
         Rig rig({.time = 0.001f, .feedback = 1.0f});
         rig.settle();
-        rig.impulse(100);  // now echoing forever
+        rig.impulse(100); // now echoing forever
         rig.d.setActive(false);
         if (processWhileOff) {
             std::vector<float> l(64, 0.25f), r(64, -0.25f);
@@ -455,8 +454,7 @@ TEST(DelaySwitch, SwitchingOffEmptiesTheLine)
 
 // ------------------------------------------------------------- bad input
 
-TEST(DelayBadInput, NonFiniteSamplesStayOutOfTheLoop)
-{
+TEST(DelayBadInput, NonFiniteSamplesStayOutOfTheLoop) {
     for (float tune : {0.5f, 0.25f, 0.75f}) {
         const Settings s{.time = 0.001f, .feedback = 0.6f, .tune = tune};
         Rig bad(s), clean(s);
@@ -482,8 +480,7 @@ TEST(DelayBadInput, NonFiniteSamplesStayOutOfTheLoop)
     }
 }
 
-TEST(DelayBadInput, UnusableRatesTemposAndTimesAreRefused)
-{
+TEST(DelayBadInput, UnusableRatesTemposAndTimesAreRefused) {
     Delay d;
     d.setSync(true);
     d.setTimeF(0.5f);
@@ -496,9 +493,11 @@ TEST(DelayBadInput, UnusableRatesTemposAndTimesAreRefused)
         d.setSampleRate(rate);
         unchanged("sample rate");
     }
-    struct Beat { double tempo, rate; };
-    for (const Beat b : {Beat{0, 44100}, Beat{-120, 44100}, Beat{std::nan(""), 44100}, Beat{1e300, 44100},
-                         Beat{120, 0}, Beat{120, -1}, Beat{120, std::nan("")}, Beat{120, 1e300}}) {
+    struct Beat {
+        double tempo, rate;
+    };
+    for (const Beat b : {Beat{0, 44100}, Beat{-120, 44100}, Beat{std::nan(""), 44100}, Beat{1e300, 44100}, Beat{120, 0},
+                         Beat{120, -1}, Beat{120, std::nan("")}, Beat{120, 1e300}}) {
         d.setSamplePerBeat(b.tempo, b.rate);
         unchanged("samples per beat");
     }
@@ -510,8 +509,7 @@ TEST(DelayBadInput, UnusableRatesTemposAndTimesAreRefused)
     EXPECT_EQ(d.getDelayTime(), 2756) << "a time below 0 counts as 0";
 }
 
-TEST(DelayBadInput, OddBlocksAreHarmless)
-{
+TEST(DelayBadInput, OddBlocksAreHarmless) {
     Rig rig({.time = 0.001f, .feedback = 0.5f});
     rig.d.process(nullptr, 64);
     float* none[2] = {nullptr, nullptr};
@@ -530,8 +528,7 @@ TEST(DelayBadInput, OddBlocksAreHarmless)
 
 // A plain int read counter would pass 2^31 after about 13.5 hours at
 // 44.1 kHz; the ring keeps working past that point.
-TEST(DelayBufferLongRun, WorksPastTwoToTheThirtyFirstSamples)
-{
+TEST(DelayBufferLongRun, WorksPastTwoToTheThirtyFirstSamples) {
     DelayBuffer line(Delay::kLineSize);
     line.setNewDelayTime(1000);
     const long long samples = (1LL << 31) + (1LL << 18);
@@ -560,11 +557,12 @@ TEST(DelayBufferLongRun, WorksPastTwoToTheThirtyFirstSamples)
     EXPECT_EQ(echo, 600);
 }
 
-TEST(DelayBufferShape, StartsAtHalfASecondAndRoundsSizesUp)
-{
-    struct Case { int size, realSize, delay; };
-    for (const Case c : {Case{131072, 131072, 22050}, Case{100000, 131072, 22050}, Case{16, 16, 15},
-                         Case{0, 2, 1}, Case{-7, 2, 1}}) {
+TEST(DelayBufferShape, StartsAtHalfASecondAndRoundsSizesUp) {
+    struct Case {
+        int size, realSize, delay;
+    };
+    for (const Case c :
+         {Case{131072, 131072, 22050}, Case{100000, 131072, 22050}, Case{16, 16, 15}, Case{0, 2, 1}, Case{-7, 2, 1}}) {
         DelayBuffer line(c.size);
         EXPECT_EQ(line.size(), c.realSize) << "size " << c.size;
         EXPECT_EQ(line.delay(), c.delay) << "size " << c.size;
@@ -582,8 +580,7 @@ TEST(DelayBufferShape, StartsAtHalfASecondAndRoundsSizesUp)
 
 // ---------------------------------------------------------------- threads
 
-TEST(DelayThreads, SettersRaceWithProcessingSafely)
-{
+TEST(DelayThreads, SettersRaceWithProcessingSafely) {
     Rig rig({.sync = true, .time = 0.5f, .feedback = 0.5f, .tune = 0.3f, .pingPong = true});
     std::atomic<bool> stop{false};
     std::thread setter([&] {

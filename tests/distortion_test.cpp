@@ -21,7 +21,8 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // Runs enough silent 64-sample calls for every smoother and level state of
 // a unit to reach its target.
-template <class Unit> void settle(Unit& unit, int calls) {
+template <class Unit>
+void settle(Unit& unit, int calls) {
     std::array<float, 64> buf{};
     for (int i = 0; i < calls; ++i) {
         buf.fill(0.0f);
@@ -29,7 +30,8 @@ template <class Unit> void settle(Unit& unit, int calls) {
     }
 }
 
-template <class Unit> float shape(Unit& unit, float x) {
+template <class Unit>
+float shape(Unit& unit, float x) {
     float buf[1] = {x};
     unit.process(buf, 1);
     return buf[0];
@@ -108,9 +110,8 @@ TEST_P(ParamSmoothBadInitTest, KeepsCoefficientsAndStaysStable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BadArgs, ParamSmoothBadInitTest,
-                         ::testing::Values(BadInit{-4.0f, 44100.0f}, BadInit{0.0f, 44100.0f},
-                                           BadInit{4.0f, 0.0f}, BadInit{4.0f, -44100.0f},
-                                           BadInit{kNaN, 44100.0f}, BadInit{4.0f, kInf}));
+                         ::testing::Values(BadInit{-4.0f, 44100.0f}, BadInit{0.0f, 44100.0f}, BadInit{4.0f, 0.0f},
+                                           BadInit{4.0f, -44100.0f}, BadInit{kNaN, 44100.0f}, BadInit{4.0f, kInf}));
 
 // --- Overdrive --------------------------------------------------------------
 
@@ -132,18 +133,16 @@ TEST_P(OverdriveCurveTest, SettledStaticCurve) {
     EXPECT_NEAR(shape(od, c.x), c.y, 2e-6 * std::max(1.0, std::fabs(c.y)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Curve, OverdriveCurveTest,
-                         ::testing::Values(
-                             // Drive 0: make-up gain 10^(-1/40), shaper (1 + |x|) / (1 + x^2).
-                             CurveCase{0.0f, 1.0f, 0.5f, 0.566436525771554},
-                             CurveCase{0.0f, 1.0f, 1.0f, 0.9440608762859234},
-                             CurveCase{0.0f, 1.0f, -0.5f, -0.566436525771554},
-                             CurveCase{1.0f, 1.0f, 0.1f, 0.21842536415596026},
-                             CurveCase{1.0f, 1.0f, -0.8f, -0.31247209183611535},
-                             CurveCase{0.5f, 0.5f, 0.3f, 0.5066302404233962},
-                             CurveCase{0.25f, 1.0f, 2.0f, 0.767739164852941},
-                             // Mix 0 passes the input.
-                             CurveCase{1.0f, 0.0f, 0.7f, 0.7}, CurveCase{0.3f, 0.0f, -0.123f, -0.123f}));
+INSTANTIATE_TEST_SUITE_P(
+    Curve, OverdriveCurveTest,
+    ::testing::Values(
+        // Drive 0: make-up gain 10^(-1/40), shaper (1 + |x|) / (1 + x^2).
+        CurveCase{0.0f, 1.0f, 0.5f, 0.566436525771554}, CurveCase{0.0f, 1.0f, 1.0f, 0.9440608762859234},
+        CurveCase{0.0f, 1.0f, -0.5f, -0.566436525771554}, CurveCase{1.0f, 1.0f, 0.1f, 0.21842536415596026},
+        CurveCase{1.0f, 1.0f, -0.8f, -0.31247209183611535}, CurveCase{0.5f, 0.5f, 0.3f, 0.5066302404233962},
+        CurveCase{0.25f, 1.0f, 2.0f, 0.767739164852941},
+        // Mix 0 passes the input.
+        CurveCase{1.0f, 0.0f, 0.7f, 0.7}, CurveCase{0.3f, 0.0f, -0.123f, -0.123f}));
 
 TEST(OverdriveTest, SilenceStaysSilent) {
     Overdrive od;
@@ -213,20 +212,17 @@ TEST_P(ValveCurveTest, SettledStaticCurve) {
     EXPECT_NEAR(shape(v, c.x), c.y, 2e-6 * std::max(1.0, std::fabs(c.y)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Curve, ValveCurveTest,
-                         ::testing::Values(
-                             // Drive 0: level 3 dB, gain compensation 1; asymmetric.
-                             CurveCase{0.0f, 0.0f, 0.5f, 0.3508640370182422},
-                             CurveCase{0.0f, 0.0f, -0.5f, -0.4505183413330916},
-                             CurveCase{0.0f, 0.0f, 1.0f, 0.4520017052653035},
-                             CurveCase{0.0f, 0.0f, -1.0f, -0.7452248258636359},
-                             CurveCase{0.0f, 0.0f, 0.01f, 0.009208111443560313},
-                             // Drive 1: level 35 dB, gain compensation 1 - 0.375 log10(101).
-                             CurveCase{1.0f, 0.0f, 0.5f, 0.1678645908126422},
-                             CurveCase{1.0f, 0.0f, -0.5f, -0.2155424011653201},
-                             CurveCase{1.0f, 0.0f, 0.01f, 0.09671313975033549},
-                             CurveCase{0.5f, 0.0f, 0.2f, 0.24190015162455733},
-                             CurveCase{0.5f, 0.0f, -0.2f, -0.2673410126535504}));
+INSTANTIATE_TEST_SUITE_P(
+    Curve, ValveCurveTest,
+    ::testing::Values(
+        // Drive 0: level 3 dB, gain compensation 1; asymmetric.
+        CurveCase{0.0f, 0.0f, 0.5f, 0.3508640370182422}, CurveCase{0.0f, 0.0f, -0.5f, -0.4505183413330916},
+        CurveCase{0.0f, 0.0f, 1.0f, 0.4520017052653035}, CurveCase{0.0f, 0.0f, -1.0f, -0.7452248258636359},
+        CurveCase{0.0f, 0.0f, 0.01f, 0.009208111443560313},
+        // Drive 1: level 35 dB, gain compensation 1 - 0.375 log10(101).
+        CurveCase{1.0f, 0.0f, 0.5f, 0.1678645908126422}, CurveCase{1.0f, 0.0f, -0.5f, -0.2155424011653201},
+        CurveCase{1.0f, 0.0f, 0.01f, 0.09671313975033549}, CurveCase{0.5f, 0.0f, 0.2f, 0.24190015162455733},
+        CurveCase{0.5f, 0.0f, -0.2f, -0.2673410126535504}));
 
 TEST(ValveTest, SilenceStaysSilent) {
     Valve v;
@@ -404,19 +400,19 @@ TEST_P(CruncherCurveTest, StaticCurve) {
     EXPECT_NEAR(shape(cr, c.x), c.y, 1e-7);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Curve, CruncherCurveTest,
-    ::testing::Values(
-        // Drive 0, threshold 0.5: d = 1.331, threshold 0.4.
-        CurveCase{0.0f, 0.5f, 0.2f, 0.1}, CurveCase{0.0f, 0.5f, 0.31f, 0.2}, CurveCase{0.0f, 0.5f, -0.31f, -0.2},
-        CurveCase{0.0f, 0.5f, 0.3f, 0.15}, CurveCase{0.0f, 0.5f, 0.0f, 0.0},
-        // Constructor values (NaN: leave unset): d = 15.625, threshold 0.25.
-        CurveCase{kNaN, kNaN, 0.01f, 0.005}, CurveCase{kNaN, kNaN, 0.017f, 0.125},
-        CurveCase{kNaN, kNaN, -0.5f, -0.125}, CurveCase{kNaN, kNaN, 0.015f, 0.0075},
-        // Drive 1, threshold 1: d = 0.41^3 x 1000, threshold 0.6.
-        CurveCase{1.0f, 1.0f, 0.0087f, 0.00435}, CurveCase{1.0f, 1.0f, 0.0088f, 0.3},
-        // Out-of-range values clamp: drive 5 acts as 1, threshold -1 as 0 (0.2).
-        CurveCase{5.0f, -1.0f, 0.0029f, 0.00145}, CurveCase{5.0f, -1.0f, 0.003f, 0.1}));
+INSTANTIATE_TEST_SUITE_P(Curve, CruncherCurveTest,
+                         ::testing::Values(
+                             // Drive 0, threshold 0.5: d = 1.331, threshold 0.4.
+                             CurveCase{0.0f, 0.5f, 0.2f, 0.1}, CurveCase{0.0f, 0.5f, 0.31f, 0.2},
+                             CurveCase{0.0f, 0.5f, -0.31f, -0.2}, CurveCase{0.0f, 0.5f, 0.3f, 0.15},
+                             CurveCase{0.0f, 0.5f, 0.0f, 0.0},
+                             // Constructor values (NaN: leave unset): d = 15.625, threshold 0.25.
+                             CurveCase{kNaN, kNaN, 0.01f, 0.005}, CurveCase{kNaN, kNaN, 0.017f, 0.125},
+                             CurveCase{kNaN, kNaN, -0.5f, -0.125}, CurveCase{kNaN, kNaN, 0.015f, 0.0075},
+                             // Drive 1, threshold 1: d = 0.41^3 x 1000, threshold 0.6.
+                             CurveCase{1.0f, 1.0f, 0.0087f, 0.00435}, CurveCase{1.0f, 1.0f, 0.0088f, 0.3},
+                             // Out-of-range values clamp: drive 5 acts as 1, threshold -1 as 0 (0.2).
+                             CurveCase{5.0f, -1.0f, 0.0029f, 0.00145}, CurveCase{5.0f, -1.0f, 0.003f, 0.1}));
 
 TEST(CruncherTest, NonFiniteSettersAreIgnored) {
     Cruncher cr;
@@ -500,26 +496,25 @@ double entryInput(const ShaperTable& t, double k) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lookups, ShaperLookupTest,
-    ::testing::Values(
-        LookupCase{&g_clipT1, 0.0, 0.0},
-        LookupCase{&g_clipT1, entryInput(g_clipT1, 9.0), -0.27926925},
-        LookupCase{&g_clipT1, entryInput(g_clipT1, 9.5), 0.5 * (-0.27926925 - 0.30222994)},
-        LookupCase{&g_clipT1, entryInput(g_clipT1, 98.25), 0.75 * -0.5430904 + 0.25 * -0.5521558},
-        // From entry 99 on: the last value.
-        LookupCase{&g_clipT1, 99.0 / 101.97, -0.5521558}, LookupCase{&g_clipT1, 0.999, -0.5521558},
-        LookupCase{&g_clipT1, 1e300, -0.5521558},
-        // Below the first entry: truncation toward zero extrapolates down to
-        // position -1, then the first value.
-        LookupCase{&g_clipTpos, 0.0, firstLine(g_clipTpos, 0.0)},
-        LookupCase{&g_clipTneg, 0.003, firstLine(g_clipTneg, 0.003)},
-        LookupCase{&g_clipTpos, 0.006 - 0.999 / 101.97, firstLine(g_clipTpos, 0.006 - 0.999 / 101.97)},
-        LookupCase{&g_clipTpos, 0.006 - 1.0001 / 101.97, 0.0060301507},
-        LookupCase{&g_clipT1, -5.0, 0.0}, LookupCase{&g_clipTpos, -1e300, 0.0060301507},
-        LookupCase{&g_clipTpos, 0.006 + 99.0 / 101.97, 0.8013412},
-        LookupCase{&g_clipTneg, 0.006 + 99.0 / 101.97, 0.6746817},
-        // Values no table covers stay inside it.
-        LookupCase{&g_clipTpos, double(NAN), 0.0060301507}, LookupCase{&g_clipT1, double(INFINITY), -0.5521558},
-        LookupCase{&g_clipTneg, -double(INFINITY), 0.0060301507}));
+    ::testing::Values(LookupCase{&g_clipT1, 0.0, 0.0}, LookupCase{&g_clipT1, entryInput(g_clipT1, 9.0), -0.27926925},
+                      LookupCase{&g_clipT1, entryInput(g_clipT1, 9.5), 0.5 * (-0.27926925 - 0.30222994)},
+                      LookupCase{&g_clipT1, entryInput(g_clipT1, 98.25), 0.75 * -0.5430904 + 0.25 * -0.5521558},
+                      // From entry 99 on: the last value.
+                      LookupCase{&g_clipT1, 99.0 / 101.97, -0.5521558}, LookupCase{&g_clipT1, 0.999, -0.5521558},
+                      LookupCase{&g_clipT1, 1e300, -0.5521558},
+                      // Below the first entry: truncation toward zero extrapolates down to
+                      // position -1, then the first value.
+                      LookupCase{&g_clipTpos, 0.0, firstLine(g_clipTpos, 0.0)},
+                      LookupCase{&g_clipTneg, 0.003, firstLine(g_clipTneg, 0.003)},
+                      LookupCase{&g_clipTpos, 0.006 - 0.999 / 101.97, firstLine(g_clipTpos, 0.006 - 0.999 / 101.97)},
+                      LookupCase{&g_clipTpos, 0.006 - 1.0001 / 101.97, 0.0060301507}, LookupCase{&g_clipT1, -5.0, 0.0},
+                      LookupCase{&g_clipTpos, -1e300, 0.0060301507},
+                      LookupCase{&g_clipTpos, 0.006 + 99.0 / 101.97, 0.8013412},
+                      LookupCase{&g_clipTneg, 0.006 + 99.0 / 101.97, 0.6746817},
+                      // Values no table covers stay inside it.
+                      LookupCase{&g_clipTpos, double(NAN), 0.0060301507},
+                      LookupCase{&g_clipT1, double(INFINITY), -0.5521558},
+                      LookupCase{&g_clipTneg, -double(INFINITY), 0.0060301507}));
 
 TEST(ShaperLookupTest, ExtrapolatedOffsetAtZeroIsNegative) {
     // Pin = 0 reads Tpos at position -0.612: a small negative value, whose
@@ -630,7 +625,8 @@ TEST_F(ClipperTest, SilenceGivesOnlyTheSaturationOffset) {
     struct {
         float scream;
         double level;
-    } cases[] = {{0.0f, std::pow(10.0, -5.6 / 20.0)}, {0.5f, std::pow(10.0, -8.8 / 20.0)}, {1.0f, std::pow(10.0, -12.0 / 20.0)}};
+    } cases[] = {
+        {0.0f, std::pow(10.0, -5.6 / 20.0)}, {0.5f, std::pow(10.0, -8.8 / 20.0)}, {1.0f, std::pow(10.0, -12.0 / 20.0)}};
     for (const auto& c : cases) {
         Clipper12 cl;
         cl.setSamplerate(44100);
@@ -685,9 +681,8 @@ TEST(ClipperNetworkTest, MatchesReferenceOnTone) {
         c.processDisto(x.data() + 256 * b, 256);
     }
     const std::pair<int, double> expected[] = {
-        {0, 1.14623042e-07},   {1, -5.9757582e-07},   {2, -6.15246927e-06}, {5, -8.63159657e-05},
-        {50, -0.0198870674},   {255, -0.0152689405},  {256, -0.013189665},  {500, 0.0554851033},
-        {1000, 0.0736438558}, {2047, 0.0713822395},
+        {0, 1.14623042e-07},  {1, -5.9757582e-07}, {2, -6.15246927e-06}, {5, -8.63159657e-05}, {50, -0.0198870674},
+        {255, -0.0152689405}, {256, -0.013189665}, {500, 0.0554851033},  {1000, 0.0736438558}, {2047, 0.0713822395},
     };
     for (const auto& [i, y] : expected) {
         EXPECT_NEAR(x[std::size_t(i)], y, 1e-7 + 1e-6 * std::fabs(y)) << i;
@@ -790,8 +785,8 @@ TEST_P(ClipperBadParamTest, StateStaysFiniteAndRecovers) {
     // two neighbours cancels it (the down-sampler removes it too). The
     // network's slow residue decides on which side of 0 the saturation
     // element is read, hence the offset's sign.
-    EXPECT_NEAR(std::fabs(0.5 * (buf[254] + buf[255])),
-                -shaperLookup(g_clipTpos, 0.0) * std::pow(10.0, -5.6 / 20.0), 1e-6);
+    EXPECT_NEAR(std::fabs(0.5 * (buf[254] + buf[255])), -shaperLookup(g_clipTpos, 0.0) * std::pow(10.0, -5.6 / 20.0),
+                1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Params, ClipperBadParamTest,
@@ -853,7 +848,8 @@ TEST(ClipperNetworkTest, NonFiniteInputToNetworkRecovers) {
 
 // --- Every unit -------------------------------------------------------------
 
-template <class Unit> void checkRecoversFromNonFiniteInput(Unit& unit, Unit& twin) {
+template <class Unit>
+void checkRecoversFromNonFiniteInput(Unit& unit, Unit& twin) {
     std::vector<float> bad = sine(64, 0.5f, 13.0f);
     bad[3] = kNaN;
     bad[9] = kInf;

@@ -46,11 +46,8 @@ TEST(LowRate, InternalSamplesFollowTheHostClockExactly) {
         std::vector<int> blocks; // cycled
     };
     const Case cases[] = {
-        {11025.0f, {512}},
-        {16000.0f, {512}},
-        {16000.0f, {1, 7, 300, 511, 512, 2000}}, // 2000: longer than announced
-        {8000.0f, {480}},
-        {22049.0f, {333}},
+        {11025.0f, {512}}, {16000.0f, {512}}, {16000.0f, {1, 7, 300, 511, 512, 2000}}, // 2000: longer than announced
+        {8000.0f, {480}},  {22049.0f, {333}},
     };
     for (const Case& c : cases) {
         PlayHost h(c.rate);

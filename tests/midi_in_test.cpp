@@ -265,7 +265,8 @@ TEST(MidiInPitchBend, SetsSlideFlagsWhileRecording) {
         int value;
         bool on, off;
     };
-    const Case cases[] = {{8193, true, false}, {16383, true, false}, {8192, false, false}, {8191, false, true}, {0, false, true}};
+    const Case cases[] = {
+        {8193, true, false}, {16383, true, false}, {8192, false, false}, {8191, false, true}, {0, false, true}};
     for (float sync : {0.0f, 0.5f, 1.0f}) {
         for (const Case& c : cases) {
             auto k = makeEngine();
@@ -306,7 +307,8 @@ TEST(MidiInMalformed, ChangesNothing) {
     bad.push_back({"program change", MidiBlock().add(0xC0, 2, 0)});
     bad.push_back({"system and real-time", MidiBlock().add(0xF0, 40, 100).add(0xF8, 0, 0).add(0xFF, 3, 3)});
     bad.push_back({"data byte as status", MidiBlock().add(0x10, 40, 100).add(0x7F, 2, 100)});
-    bad.push_back({"another event type", MidiBlock().add(0x90, 40, 100, 0, vst2::kVstSysExType).add(0x90, 2, 100, 0, 0)});
+    bad.push_back(
+        {"another event type", MidiBlock().add(0x90, 40, 100, 0, vst2::kVstSysExType).add(0x90, 2, 100, 0, 0)});
     bad.push_back({"empty pointers", MidiBlock().hole().hole()});
     for (float sync : {0.0f, 0.5f, 1.0f}) {
         for (Bad& b : bad) {

@@ -19,8 +19,8 @@ std::vector<MidiOut> handedOver(const Korvane& k) {
     std::vector<MidiOut> r;
     for (int i = 0; i < k.m_vstEvents.numEvents; ++i) {
         const auto* e = reinterpret_cast<const vst2::VstMidiEvent*>(k.m_vstEvents.events[i]);
-        r.push_back({e->deltaFrames, std::uint8_t(e->midiData[0]), std::uint8_t(e->midiData[1]),
-                     std::uint8_t(e->midiData[2])});
+        r.push_back(
+            {e->deltaFrames, std::uint8_t(e->midiData[0]), std::uint8_t(e->midiData[1]), std::uint8_t(e->midiData[2])});
     }
     return r;
 }
@@ -127,9 +127,8 @@ TEST(MidiPending, DeferredNoteOffNeverCutsARestruckNote) {
         if (e.data1 == 47)
             a.push_back(e);
     const std::vector<MidiOut> expected = {
-        {0, 0x90, 47, 64},         {16384, 0x80, 47, 0},      {16384, 0x90, 47, 64},
-        {16384 + 3881, 0x80, 47, 0}, {32768, 0x90, 47, 64}, {49152, 0x80, 47, 0},
-        {49152, 0x90, 47, 64},     {49152 + 3881, 0x80, 47, 0}};
+        {0, 0x90, 47, 64},     {16384, 0x80, 47, 0}, {16384, 0x90, 47, 64}, {16384 + 3881, 0x80, 47, 0},
+        {32768, 0x90, 47, 64}, {49152, 0x80, 47, 0}, {49152, 0x90, 47, 64}, {49152 + 3881, 0x80, 47, 0}};
     EXPECT_EQ(a, expected);
     expectPaired(h.events, false, "restrike");
 }
@@ -164,22 +163,53 @@ TEST(MidiPending, EveryNoteOnGetsOneNoteOffWhateverTheTransportDoes) {
         h.play(0.0);
         for (int b = 0; b < 1500; ++b) {
             switch (uniform(40)) {
-            case 0: h.stop(); break;
-            case 1: h.play(uniform(64) * 0.37); break;
-            case 2: h.locate(uniform(64) * 0.29); break; // loops and jumps
-            case 3: h.info.ppqPos += 0.013 * (uniform(3) - 1); break; // unflagged jumps
-            case 4: h.info.tempo = 40.0 + uniform(260); break;
-            case 5: k.setParameter(kTriggerPt, uniform(4) / 32.0f); break;
-            case 6: k.setParameter(kPattSync, uniform(5) / 4.0f); break;
-            case 7: k.setParameter(kSyncType, uniform(2) * 0.5f); break; // host and internal
-            case 8: k.internalPlay(); break;
-            case 9: k.internalStop(); break;
-            case 10: k.setParameter(kGate, uniform(11) / 10.0f); break;
-            case 11: k.setParameter(kGroove, uniform(11) / 10.0f); break;
-            case 12: k.getCurrentPattern()->setStepSlide(uniform(2) == 1, uniform(16)); break;
-            case 13: k.getCurrentPattern()->setStepNote(uniform(4) * 2, uniform(16)); break;
-            case 14: k.setParameter(kSyncType, 1.0f); break; // midi in: the sequencer fades out
-            default: break;
+            case 0:
+                h.stop();
+                break;
+            case 1:
+                h.play(uniform(64) * 0.37);
+                break;
+            case 2:
+                h.locate(uniform(64) * 0.29);
+                break; // loops and jumps
+            case 3:
+                h.info.ppqPos += 0.013 * (uniform(3) - 1);
+                break; // unflagged jumps
+            case 4:
+                h.info.tempo = 40.0 + uniform(260);
+                break;
+            case 5:
+                k.setParameter(kTriggerPt, uniform(4) / 32.0f);
+                break;
+            case 6:
+                k.setParameter(kPattSync, uniform(5) / 4.0f);
+                break;
+            case 7:
+                k.setParameter(kSyncType, uniform(2) * 0.5f);
+                break; // host and internal
+            case 8:
+                k.internalPlay();
+                break;
+            case 9:
+                k.internalStop();
+                break;
+            case 10:
+                k.setParameter(kGate, uniform(11) / 10.0f);
+                break;
+            case 11:
+                k.setParameter(kGroove, uniform(11) / 10.0f);
+                break;
+            case 12:
+                k.getCurrentPattern()->setStepSlide(uniform(2) == 1, uniform(16));
+                break;
+            case 13:
+                k.getCurrentPattern()->setStepNote(uniform(4) * 2, uniform(16));
+                break;
+            case 14:
+                k.setParameter(kSyncType, 1.0f);
+                break; // midi in: the sequencer fades out
+            default:
+                break;
             }
             h.block(1 + uniform(1024));
             ASSERT_FALSE(h.descendingSeen);

@@ -443,12 +443,11 @@ float peakOf(const std::vector<float>& x, std::size_t from, std::size_t to) {
 
 TEST(RenderCommandMidiIn, PlaysTheVoiceFromATextList) {
     // Unsorted, with a comment and a note the voice does not play.
-    const std::string notes = writeText("korvane_notes.txt",
-                                        "# frame  on/off  note  velocity\n"
-                                        "30000 off 57\n"
-                                        "10000 on 57 100\n"
-                                        "\n"
-                                        "20000 on 20 100   # below the voice's range\n");
+    const std::string notes = writeText("korvane_notes.txt", "# frame  on/off  note  velocity\n"
+                                                             "30000 off 57\n"
+                                                             "10000 on 57 100\n"
+                                                             "\n"
+                                                             "20000 on 20 100   # below the voice's range\n");
     const std::string wav = testing::TempDir() + "korvane_midi_in.wav";
     const std::string command = std::string(KORVANE_HOST_TOOL) + " render " + KORVANE_PLUGIN_PATH + " " + wav +
                                 " --sync midi --bars 0.5 --block 256 --midi-in " + notes + " > /dev/null";
@@ -466,8 +465,8 @@ TEST(RenderCommandMidiIn, PlaysTheVoiceFromATextList) {
 TEST(RenderCommandMidiIn, RefusesABadList) {
     const std::string tool = std::string(KORVANE_HOST_TOOL) + " render " + KORVANE_PLUGIN_PATH + " " +
                              testing::TempDir() + "korvane_bad_notes.wav --sync midi --midi-in ";
-    const char* bad[] = {"0 on 60\n", "0 on 128 100\n", "0 on 60 200\n", "-5 on 60 100\n", "1.5 off 60\n",
-                         "0 hold 60 100\n", "0 off 60 100 7\n"};
+    const char* bad[] = {"0 on 60\n",    "0 on 128 100\n",  "0 on 60 200\n",   "-5 on 60 100\n",
+                         "1.5 off 60\n", "0 hold 60 100\n", "0 off 60 100 7\n"};
     for (const char* text : bad) {
         const std::string list = writeText("korvane_bad_notes.txt", text);
         EXPECT_EQ(std::system((tool + list + " 2> /dev/null").c_str()), 2 << 8) << text;

@@ -92,14 +92,14 @@ class Analyser {
 public:
     // n: a power of two; resolves harmonics of f0 when n > 12 x rate / f0.
     explicit Analyser(int n = 65536)
-        : N(n), m_in(fftw_alloc_real(std::size_t(n))),
-          m_out(fftw_alloc_complex(std::size_t(n) / 2 + 1)), m_win(std::size_t(n)) {
+        : N(n), m_in(fftw_alloc_real(std::size_t(n))), m_out(fftw_alloc_complex(std::size_t(n) / 2 + 1)),
+          m_win(std::size_t(n)) {
         m_plan = fftw_plan_dft_r2c_1d(N, m_in, m_out, FFTW_ESTIMATE);
         // 4-term Blackman-Harris: side lobes at -92 dB, main lobe +-4 bins.
         for (int i = 0; i < N; ++i) {
             const double x = 2.0 * M_PI * i / N;
-            m_win[std::size_t(i)] = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) -
-                                    0.01168 * std::cos(3 * x);
+            m_win[std::size_t(i)] =
+                0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
             m_sum += m_win[std::size_t(i)];
             m_sumSq += m_win[std::size_t(i)] * m_win[std::size_t(i)];
         }
@@ -112,7 +112,7 @@ public:
 
     struct Result {
         std::vector<double> harmonic; // amplitude by harmonic number (0 unused)
-        double worstAlias = 0;        // amplitude
+        double worstAlias = 0; // amplitude
         double worstAliasHz = 0;
     };
 
@@ -172,8 +172,8 @@ double dB(double ratio) {
 // alias within 60 dB of the fundamental, and every harmonic below a fifth of
 // the rate within 1 dB. Below one table cycle per 1024 samples the table
 // itself holds no harmonic above 0.4 of its rate, so the check stops there.
-void checkNote(Analyser& an, const std::vector<double>& ideal, long double value, float tuning,
-               double rate, const std::string& what) {
+void checkNote(Analyser& an, const std::vector<double>& ideal, long double value, float tuning, double rate,
+               const std::string& what) {
     int64_t pitch = 0;
     ASSERT_TRUE(Oscillator::pitchFor(value, tuning, rate, pitch)) << what;
     const double octaves = double(pitch) / 65536.0;
@@ -182,8 +182,7 @@ void checkNote(Analyser& an, const std::vector<double>& ideal, long double value
     const Analyser::Result r = an.analyse(y, f0, rate);
     const double fund = r.harmonic[1];
     ASSERT_GT(fund, 0.1) << what;
-    EXPECT_LT(dB(r.worstAlias / fund), -60.0)
-        << what << ": alias at " << r.worstAliasHz << " Hz, f0 " << f0 << " Hz";
+    EXPECT_LT(dB(r.worstAlias / fund), -60.0) << what << ": alias at " << r.worstAliasHz << " Hz, f0 " << f0 << " Hz";
     const double limitHz = rate * std::min(0.2, 0.4 * std::min(1.0, std::exp2(octaves)));
     for (int h = 2; h < int(r.harmonic.size()) && h * f0 < limitHz; ++h) {
         const double want = ideal[std::size_t(h)] / ideal[1];
@@ -245,10 +244,9 @@ TEST(OscillatorTables, SquareIsHighThenLowInEveryPeriod) {
 
 TEST(OscillatorTables, StoredCyclePassesThroughItsTellingRows) {
     const std::pair<int, float> rows[] = {
-        {0, -0.4372f},   {1, -0.3226f},   {2, 0.218f},     {3, 0.7727f},    {4, 0.7104f},
-        {32, 0.8841f},   {64, 0.938f},    {128, 0.8707f},  {256, 0.6841f},  {512, 0.417f},
-        {525, 0.3533f},  {526, -0.1259f}, {527, -0.7737f}, {528, -0.7639f}, {576, -0.9599f},
-        {588, -0.9661f}, {768, -0.72f},   {1023, -0.4399f}};
+        {0, -0.4372f},   {1, -0.3226f},   {2, 0.218f},     {3, 0.7727f},    {4, 0.7104f},   {32, 0.8841f},
+        {64, 0.938f},    {128, 0.8707f},  {256, 0.6841f},  {512, 0.417f},   {525, 0.3533f}, {526, -0.1259f},
+        {527, -0.7737f}, {528, -0.7639f}, {576, -0.9599f}, {588, -0.9661f}, {768, -0.72f},  {1023, -0.4399f}};
     for (auto [i, want] : rows) {
         EXPECT_NEAR(kStoredCycle[i], want, 1e-3) << "row " << i;
     }
@@ -479,11 +477,9 @@ TEST(OscillatorWaveform, StoredCyclePlaysAtItsFillGain) {
     Oscillator::pitchFor(value, 0.5f, 44100.0, pitch);
     const double f0 = 44100.0 / 1024 * std::exp2(pitch / 65536.0);
     osc.setSquare(false);
-    const double sawFund =
-        an.analyse(play(osc, value, 0.5f, 44100.0, an.N), f0, 44100.0).harmonic[1];
+    const double sawFund = an.analyse(play(osc, value, 0.5f, 44100.0, an.N), f0, 44100.0).harmonic[1];
     osc.setSquare(true);
-    const double sqFund =
-        an.analyse(play(osc, value, 0.5f, 44100.0, an.N), f0, 44100.0).harmonic[1];
+    const double sqFund = an.analyse(play(osc, value, 0.5f, 44100.0, an.N), f0, 44100.0).harmonic[1];
     osc.setSquare(false);
     EXPECT_NEAR(sawFund / saw[1], 1.0, 1e-3);
     EXPECT_NEAR(sqFund / stored[1], 1.0, 1e-3);
@@ -517,8 +513,8 @@ TEST_F(OscillatorSpectrum, SawIsCleanAtOtherRates) {
         for (float tuning : {0.0f, 1.0f}) {
             for (int note = 1; note <= 60; note += 3) {
                 checkNote(fine, ideal, noteValue(note), tuning, rate,
-                          "rate " + std::to_string(rate) + " note " + std::to_string(note) +
-                              " tuning " + std::to_string(tuning));
+                          "rate " + std::to_string(rate) + " note " + std::to_string(note) + " tuning " +
+                              std::to_string(tuning));
             }
         }
     }
@@ -532,8 +528,7 @@ TEST_F(OscillatorSpectrum, SawIsCleanAtLevelEdges) {
     for (int level = 0; level <= 6; ++level) {
         for (double offset : {-0.5, -2e-4, 0.0, 2e-4, 0.5}) {
             const double octaves = level + offset;
-            checkNote(an, ideal, valueForPitch(octaves, 44100.0), 0.5f, 44100.0,
-                      "pitch " + std::to_string(octaves));
+            checkNote(an, ideal, valueForPitch(octaves, 44100.0), 0.5f, 44100.0, "pitch " + std::to_string(octaves));
         }
     }
 }

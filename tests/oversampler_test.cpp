@@ -55,7 +55,8 @@ private:
 };
 
 // Pure delay of `lag` steps on a stream of values.
-template <class T> class Lag {
+template <class T>
+class Lag {
 public:
     Lag(int lag, T zero) : m_q(std::size_t(lag), zero) {}
     T push(T v) {
@@ -135,8 +136,7 @@ std::vector<double> responseDb(const std::vector<double>& h, double gain) {
     const int n = int(h.size());
     std::vector<double> in(h);
     std::vector<std::complex<double>> out(n / 2 + 1);
-    fftw_plan plan =
-        fftw_plan_dft_r2c_1d(n, in.data(), reinterpret_cast<fftw_complex*>(out.data()), FFTW_ESTIMATE);
+    fftw_plan plan = fftw_plan_dft_r2c_1d(n, in.data(), reinterpret_cast<fftw_complex*>(out.data()), FFTW_ESTIMATE);
     fftw_execute(plan);
     fftw_destroy_plan(plan);
     std::vector<double> db(out.size());
@@ -151,7 +151,7 @@ constexpr double kHostRate = 44100.0;
 
 struct BandCheck {
     double worst_pass_dev; // dB, largest |deviation| from 0 up to 20 kHz
-    double worst_stop;     // dB, highest level from 22.5 kHz to the 4x Nyquist
+    double worst_stop; // dB, highest level from 22.5 kHz to the 4x Nyquist
 };
 
 BandCheck check(const std::vector<double>& db) {
@@ -446,8 +446,8 @@ TEST(Downsampler4xTest, FlatPassBandAndAliasesAtLeast69dBDown) {
 }
 
 struct ToneCase {
-    double hz;          // at the 4x input
-    double max_out_db;  // output level bound relative to the input tone
+    double hz; // at the 4x input
+    double max_out_db; // output level bound relative to the input tone
     double min_out_db;
 };
 

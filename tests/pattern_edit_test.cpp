@@ -132,8 +132,8 @@ TEST(PatternEdit, ShiftRotatesNotesSlidesAndAccentsNotTimes) {
 
     k->patternShiftLeft();
     EXPECT_EQ(notesOf(*p), (std::vector<int>{3, 5, 6, 1}));
-    EXPECT_EQ(p->getStep(3)->getAccent(), true);   // step 0's accent went round
-    EXPECT_EQ(p->getStep(0)->getSlide(), true);    // step 1's slide moved down
+    EXPECT_EQ(p->getStep(3)->getAccent(), true); // step 0's accent went round
+    EXPECT_EQ(p->getStep(0)->getSlide(), true); // step 1's slide moved down
     for (int i = 0; i < 4; ++i)
         EXPECT_DOUBLE_EQ(p->getStep(i)->getTimeStart(), times[std::size_t(i)]);
 
@@ -182,7 +182,8 @@ TEST(PatternEdit, RandomiseOneAspect) {
         int type;
         bool note, slide, accent;
     };
-    for (const Aspect a : {Aspect{0, true, false, false}, Aspect{1, false, true, false}, Aspect{2, false, false, true}}) {
+    for (const Aspect a :
+         {Aspect{0, true, false, false}, Aspect{1, false, true, false}, Aspect{2, false, false, true}}) {
         for (int attempt = 0; attempt < 8; ++attempt) {
             const auto old = storage(*p);
             k->patternRandom3(a.type, -1);

@@ -40,7 +40,8 @@ class PatternFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::temp_directory_path() / (std::string("korvane_files_") + info->test_suite_name() + "_" + info->name());
+        m_dir =
+            fs::temp_directory_path() / (std::string("korvane_files_") + info->test_suite_name() + "_" + info->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
@@ -139,18 +140,49 @@ TEST_F(PatternFiles, OwnFileVariants) {
         {"wrong magic", make([](OwnFile& f) { f.magic = "gvl3pat_"; }), false, false},
         {"magic only", Bytes{'g', 'v', 'l', '3', 'p', 'a', 't', 't'}, false, false},
         {"empty file", Bytes{}, false, false},
-        {"0 steps", make([](OwnFile& f) { f.steps = 0; f.notes.clear(); }), false, false},
-        {"65 steps", make([](OwnFile& f) { f.steps = 65; f.notes.assign(65, 1); }), false, false},
-        {"steps cut short", make([](OwnFile& f) { f.steps = 5; f.name.clear(); f.nameLength = 0; }), false, false},
+        {"0 steps", make([](OwnFile& f) {
+             f.steps = 0;
+             f.notes.clear();
+         }),
+         false, false},
+        {"65 steps", make([](OwnFile& f) {
+             f.steps = 65;
+             f.notes.assign(65, 1);
+         }),
+         false, false},
+        {"steps cut short", make([](OwnFile& f) {
+             f.steps = 5;
+             f.name.clear();
+             f.nameLength = 0;
+         }),
+         false, false},
         {"name cut short", make([](OwnFile& f) { f.nameLength = 9; }), false, false},
         {"name length 128 (negative)", make([](OwnFile& f) { f.nameLength = 128; }), false, false},
         {"note 61", make([](OwnFile& f) { f.notes[1] = 61; }), false, false},
         {"note -1", make([](OwnFile& f) { f.notes[2] = -1; }), false, false},
         {"parameter block missing", OwnFile{}.bytes(), true, false},
         {"30 parameters", withParams(30).bytes(), true, false},
-        {"parameter values cut short", [] { auto b = withParams(29).bytes(); b.pop_back(); return b; }(), true, false},
-        {"NaN parameter", [] { auto f = withParams(5); f.params[3] = std::numeric_limits<float>::quiet_NaN(); return f.bytes(); }(), true, false},
-        {"infinite parameter", [] { auto f = withParams(5); f.params[0] = -std::numeric_limits<float>::infinity(); return f.bytes(); }(), true, false},
+        {"parameter values cut short",
+         [] {
+             auto b = withParams(29).bytes();
+             b.pop_back();
+             return b;
+         }(),
+         true, false},
+        {"NaN parameter",
+         [] {
+             auto f = withParams(5);
+             f.params[3] = std::numeric_limits<float>::quiet_NaN();
+             return f.bytes();
+         }(),
+         true, false},
+        {"infinite parameter",
+         [] {
+             auto f = withParams(5);
+             f.params[0] = -std::numeric_limits<float>::infinity();
+             return f.bytes();
+         }(),
+         true, false},
     };
     for (const Case& c : cases) {
         auto k = makeEngine();
@@ -194,10 +226,10 @@ TEST_F(PatternFiles, OwnFileParameterBlock) {
     for (int i = 0; i < 29; ++i)
         f.params[std::size_t(i)] = k->getParameter(i);
     f.params[kCutOff] = 0.7f;
-    f.params[kNbStep] = 0.0f;     // one step, on the pattern current before
-    f.params[kTriggerPt] = 0.5f;  // never applied
-    f.params[kSyncType] = 0.9f;   // never applied
-    f.params[kResonance] = 3.0f;  // clamped like a host value
+    f.params[kNbStep] = 0.0f; // one step, on the pattern current before
+    f.params[kTriggerPt] = 0.5f; // never applied
+    f.params[kSyncType] = 0.9f; // never applied
+    f.params[kResonance] = 3.0f; // clamped like a host value
     k->importPattern(file("p.303", f.bytes()).c_str(), -1, true);
     EXPECT_EQ(k->getParameter(kCutOff), 0.7f);
     EXPECT_EQ(k->getParameter(kResonance), 1.0f);
@@ -290,7 +322,7 @@ TEST_F(PatternFiles, Abl2StepLines) {
         {"  d#3 1 1 0  ", true, {4, true, false}},
         {"B-4 1 0 0", true, {12, false, false}},
         {"a#0 9 9 9", true, {11, true, true}},
-        {"C-2 1", true, {1, false, false}},   // digits past the end count as 0
+        {"C-2 1", true, {1, false, false}}, // digits past the end count as 0
         {"C-2 1 x y", true, {1, false, false}}, // and so does a character that is no digit
         {"D-2", false, {}},
         {"X-2 1 0 0", false, {}},
@@ -383,7 +415,7 @@ TEST_F(PatternFiles, Abl2TuneLine) {
     EXPECT_FLOAT_EQ(clamped->getParameter(kCutOff), float(1.0 / 2.4));
     EXPECT_EQ(clamped->getParameter(kResonance), 0.0f);
     EXPECT_FLOAT_EQ(clamped->getParameter(kEnvMod), 0.170625f); // not a number: refused
-    EXPECT_FLOAT_EQ(clamped->getParameter(kDecay), 0.9f);      // infinite: refused
+    EXPECT_FLOAT_EQ(clamped->getParameter(kDecay), 0.9f); // infinite: refused
     EXPECT_FLOAT_EQ(clamped->getParameter(kAccent), 0.123456f); // cut to 8 characters
     // The tune line counts even though the file has no step line.
     EXPECT_EQ(clamped->getCurrentPattern(), clamped->m_song->getPattern(0));
@@ -440,12 +472,12 @@ TEST_F(PatternFiles, Abl3StepLines) {
         {"3 0 0 1 1 0", {0, true, true}, false},
         {"  0   0  0 1 0 7 ", {25, false, true}, false},
         {"-12 1 0 0 0 1", {1, false, false}, false},
-        {"36 0 0 0 0 1", {0, false, false}, true},  // 61
+        {"36 0 0 0 0 1", {0, false, false}, true}, // 61
         {"-14 1 0 0 0 1", {0, false, false}, true}, // -1
         {"99999999999 0 0 0 0 1", {0, false, false}, true},
-        {"3 0 0 1 1", {28, true, true}, false},     // five tokens: the gate is open
-        {"3 0 1 1", {25, false, true}, false},      // fewer: note 25
-        {"\r", {25, false, false}, false},          // a line of its line end alone
+        {"3 0 0 1 1", {28, true, true}, false}, // five tokens: the gate is open
+        {"3 0 1 1", {25, false, true}, false}, // fewer: note 25
+        {"\r", {25, false, false}, false}, // a line of its line end alone
     };
     for (const Case& c : cases) {
         auto k = makeEngine();
@@ -516,14 +548,16 @@ TEST_F(PatternFiles, PhoscyonVariants) {
         {"malformed", "<Pattern length=\"4\"><Step></Pattern>", 0},
         {"no Pattern element", "<Song length=\"4\"/>", 0},
         {"empty file", "", 0},
-        {"nesting too deep", [] {
+        {"nesting too deep",
+         [] {
              std::string deep;
              for (int i = 0; i < 200; ++i)
                  deep += "<Step>";
              for (int i = 0; i < 200; ++i)
                  deep += "</Step>";
              return phoscyon("length=\"2\"", deep);
-         }(), 0},
+         }(),
+         0},
         {"no steps at all", phoscyon("length=\"4\"", ""), 4},
     };
     for (const Case& c : cases) {
@@ -565,7 +599,8 @@ TEST_F(PatternFiles, PhoscyonSteps) {
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(k->getCurrentPattern()->getStorageStep(i)->getNote(), i < 8 ? 27 : 25) << i;
 
-    k->importPhoscyonPattern(file("n.phptr", phoscyon("length=\"2\" name=\"abcdefghijklmnopqrstuvwxyz0123\"", "")).c_str(), -1);
+    k->importPhoscyonPattern(
+        file("n.phptr", phoscyon("length=\"2\" name=\"abcdefghijklmnopqrstuvwxyz0123\"", "")).c_str(), -1);
     EXPECT_EQ(k->getCurrentPattern()->name, "abcdefghijklmnopqrstuvwx");
     k->importPhoscyonPattern(file("e.phptr", phoscyon("length=\"2\" name=\"\"", "")).c_str(), -1);
     EXPECT_EQ(k->getCurrentPattern()->name, "Default");
@@ -724,7 +759,8 @@ Bytes readFileBytes(const fs::path& p) {
 }
 
 void writeFileBytes(const fs::path& p, const Bytes& bytes) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // The test host saves and loads chunks through the plug-in's VST 2 face.
@@ -743,9 +779,8 @@ TEST_F(PatternFiles, HostToolSavesAndLoadsChunksThroughThePlugin) {
     const auto in = fs::path(path("tool_in.b303"));
     const auto out = fs::path(path("tool_out.b303"));
     writeFileBytes(in, chunkOf(*changed));
-    const std::string text = runTool(std::string("chunk-load '") + KORVANE_PLUGIN_PATH + "' '" + in.string() +
-                                         "' '" + out.string() + "'",
-                                     status);
+    const std::string text = runTool(
+        std::string("chunk-load '") + KORVANE_PLUGIN_PATH + "' '" + in.string() + "' '" + out.string() + "'", status);
     EXPECT_EQ(status, 0) << text;
     EXPECT_NE(text.find("answered 1"), std::string::npos) << text;
     EXPECT_NE(text.find("CutOff"), std::string::npos) << text;
@@ -754,7 +789,8 @@ TEST_F(PatternFiles, HostToolSavesAndLoadsChunksThroughThePlugin) {
     Bytes broken = chunkOf(*changed);
     broken[2] = 28;
     writeFileBytes(in, broken);
-    const std::string refused = runTool(std::string("chunk-load '") + KORVANE_PLUGIN_PATH + "' '" + in.string() + "'", status);
+    const std::string refused =
+        runTool(std::string("chunk-load '") + KORVANE_PLUGIN_PATH + "' '" + in.string() + "'", status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(refused.find("answered 0"), std::string::npos) << refused;
 }
@@ -808,8 +844,10 @@ TEST(CorpusReplay, EveryInputReadsCleanly) {
         const char* folder;
         void (*read)(fuzz::Rig&, const std::uint8_t*, std::size_t);
     };
-    const Kind kinds[] = {{"chunk", fuzz::readChunk},         {"chunk", fuzz::readBank},
-                          {"own", fuzz::readOwnPattern},      {"text", fuzz::readTextPattern},
+    const Kind kinds[] = {{"chunk", fuzz::readChunk},
+                          {"chunk", fuzz::readBank},
+                          {"own", fuzz::readOwnPattern},
+                          {"text", fuzz::readTextPattern},
                           {"xml", fuzz::readXmlPattern}};
     int replayed = 0;
     testing::internal::CaptureStdout(); // the ABL3 reader's messages

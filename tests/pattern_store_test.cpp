@@ -82,9 +82,9 @@ TEST(PatternStore, Transposition) {
         std::vector<int> down;
     } cases[] = {
         {{10, 0, 20}, {11, 0, 21}, {9, 0, 19}},
-        {{60, 10, 0}, {60, 10, 0}, {59, 9, 0}},   // reaches the top: never up in part
-        {{1, 30, 0}, {2, 31, 0}, {1, 30, 0}},      // reaches the bottom: never down
-        {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},         // rests stay rests
+        {{60, 10, 0}, {60, 10, 0}, {59, 9, 0}}, // reaches the top: never up in part
+        {{1, 30, 0}, {2, 31, 0}, {1, 30, 0}}, // reaches the bottom: never down
+        {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, // rests stay rests
         {{59, 2}, {60, 3}, {58, 1}},
     };
     for (auto& c : cases) {

@@ -1,8 +1,8 @@
 // The pattern-driven renderer: step timing, gate, the MIDI stream it sends,
 // slide and accent, and how it copes with what hosts report.
+#include "engine/dsp/iir.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/play_host.h"
-#include "engine/dsp/iir.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -49,13 +49,13 @@ std::vector<std::int64_t> frames(const std::vector<MidiOut>& events) {
 // step starts, gate note-offs 3881 samples in (4959 when accented), and the
 // note-off of a note slid out of at the middle of the block after the step.
 const std::vector<MidiOut> kDefaultBar = {
-    {0, 0x90, 48, 64},      {3881, 0x80, 48, 0},   {8192, 0x90, 50, 127},  {20265, 0x80, 50, 0},
-    {24576, 0x90, 49, 127}, {29535, 0x80, 49, 0},  {32768, 0x90, 47, 64},  {40960, 0x90, 51, 64},
-    {41728, 0x80, 47, 0},   {44841, 0x80, 51, 0},  {49152, 0x90, 50, 64},  {53033, 0x80, 50, 0},
-    {57344, 0x90, 49, 64},  {61225, 0x80, 49, 0},  {65536, 0x90, 51, 64},  {69417, 0x80, 51, 0},
-    {73728, 0x90, 48, 64},  {81920, 0x90, 43, 127}, {82688, 0x80, 48, 0},  {86879, 0x80, 43, 0},
-    {90112, 0x90, 51, 127}, {95071, 0x80, 51, 0},  {98304, 0x90, 47, 64},  {102185, 0x80, 47, 0},
-    {106496, 0x90, 51, 64}, {110377, 0x80, 51, 0}, {114688, 0x90, 53, 64}, {122880, 0x90, 47, 127},
+    {0, 0x90, 48, 64},      {3881, 0x80, 48, 0},    {8192, 0x90, 50, 127},  {20265, 0x80, 50, 0},
+    {24576, 0x90, 49, 127}, {29535, 0x80, 49, 0},   {32768, 0x90, 47, 64},  {40960, 0x90, 51, 64},
+    {41728, 0x80, 47, 0},   {44841, 0x80, 51, 0},   {49152, 0x90, 50, 64},  {53033, 0x80, 50, 0},
+    {57344, 0x90, 49, 64},  {61225, 0x80, 49, 0},   {65536, 0x90, 51, 64},  {69417, 0x80, 51, 0},
+    {73728, 0x90, 48, 64},  {81920, 0x90, 43, 127}, {82688, 0x80, 48, 0},   {86879, 0x80, 43, 0},
+    {90112, 0x90, 51, 127}, {95071, 0x80, 51, 0},   {98304, 0x90, 47, 64},  {102185, 0x80, 47, 0},
+    {106496, 0x90, 51, 64}, {110377, 0x80, 51, 0},  {114688, 0x90, 53, 64}, {122880, 0x90, 47, 127},
     {123648, 0x80, 53, 0},  {127839, 0x80, 47, 0},
 };
 constexpr int kBar = 16 * kStep;
@@ -147,7 +147,7 @@ TEST(RenderTiming, GateClosesWhereGateAndAccentPutIt) {
         std::int64_t noteOff; // frame after the step start; -1: not within the step
     };
     const Case cases[] = {
-        {0.5f, false, 3881}, {0.5f, true, 4959}, {0.0f, false, 605},
+        {0.5f, false, 3881}, {0.5f, true, 4959},  {0.0f, false, 605},
         {0.0f, true, 1683},  {1.0f, false, 7157}, {1.0f, true, -1},
     };
     for (const Case& c : cases) {
@@ -282,8 +282,8 @@ TEST(RenderVoice, DecayedStatesSettleAtZeroNotSubnormal) {
     h.play(0.0);
     h.run(2 * 44100, 512);
     const Korvane& k = h.k();
-    for (long double x : {k.m_ampEnv, k.m_accentEnv, k.m_oscSmoother.s, k.m_dcBlocker.s0, k.m_dcBlocker.s1,
-                          k.m_dcBlocker.s2})
+    for (long double x :
+         {k.m_ampEnv, k.m_accentEnv, k.m_oscSmoother.s, k.m_dcBlocker.s0, k.m_dcBlocker.s1, k.m_dcBlocker.s2})
         EXPECT_EQ(x, 0.0L);
     // The accent level stops a hair below 0, and its smoothed value with it.
     EXPECT_NE(std::fpclassify(k.m_accentGain), FP_SUBNORMAL);

@@ -29,8 +29,8 @@ std::vector<float> sine(long len, long cycles, double amp = 1.0) {
 }
 
 bool build(MipMapFlt& mm, const std::vector<float>& data, int levels = 12) {
-    return mm.init_sample(long(data.size()), InterpPack::get_len_pre(), InterpPack::get_len_post(),
-                          levels, ResamplerFlt::mip_map_fir(), ResamplerFlt::MIP_MAP_FIR_LEN) &&
+    return mm.init_sample(long(data.size()), InterpPack::get_len_pre(), InterpPack::get_len_post(), levels,
+                          ResamplerFlt::mip_map_fir(), ResamplerFlt::MIP_MAP_FIR_LEN) &&
            mm.fill_sample(data.data(), long(data.size()));
 }
 
@@ -266,8 +266,7 @@ TEST(RsplResampler, PitchSetsTheStepInOctaves) {
         {-kOct, kOne / 2},
         {3 * kOct, 8 * kOne},
         {-5 * kOct, kOne / 32},
-        {kOct / 12,
-         int64_t(std::llround(std::exp2(double(kOct / 12) / double(kOct)) * 4294967296.0))},
+        {kOct / 12, int64_t(std::llround(std::exp2(double(kOct / 12) / double(kOct)) * 4294967296.0))},
     };
     for (const Case& c : cases) {
         rig.rs.set_pitch(c.pitch);
@@ -344,8 +343,8 @@ TEST(RsplResampler, CrossfadesBetweenNeighbourLevels) {
     }
     Rig fading(saw);
     Rig fresh(saw);
-    Rig oldOnly(saw, 2);              // levels 0 and 1
-    const int64_t before = kOct;      // level 1, one level-1 sample per output sample
+    Rig oldOnly(saw, 2); // levels 0 and 1
+    const int64_t before = kOct; // level 1, one level-1 sample per output sample
     const int64_t after = kOct + 100; // level 2
     fading.rs.set_pitch(before);
     fading.rs.set_playback_pos(777 * kOne);
@@ -363,9 +362,7 @@ TEST(RsplResampler, CrossfadesBetweenNeighbourLevels) {
     const int fade = ResamplerFlt::FADE_LEN;
     for (int i = 0; i < fade; ++i) {
         const float w = float(fade - i) / float(fade + 1); // weight of the old level
-        ASSERT_NEAR(a[std::size_t(i)],
-                    n[std::size_t(i)] + w * (o[std::size_t(i)] - n[std::size_t(i)]), 1e-6)
-            << i;
+        ASSERT_NEAR(a[std::size_t(i)], n[std::size_t(i)] + w * (o[std::size_t(i)] - n[std::size_t(i)]), 1e-6) << i;
     }
     for (int i = fade; i < 200; ++i) {
         ASSERT_EQ(a[std::size_t(i)], n[std::size_t(i)]) << i;

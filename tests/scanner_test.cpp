@@ -80,7 +80,7 @@ std::map<std::string, std::string> pluginInfo(const std::string& xml) {
 }
 
 struct ScanResult {
-    std::string log;   // the scanner's own output
+    std::string log; // the scanner's own output
     std::string cache; // the cache file it wrote, empty when none
 };
 
@@ -121,7 +121,9 @@ struct ScanCase {
     int midiOutputs;
 };
 
-void PrintTo(const ScanCase& c, std::ostream* out) { *out << c.what << " (" << c.path << ")"; }
+void PrintTo(const ScanCase& c, std::ostream* out) {
+    *out << c.what << " (" << c.path << ")";
+}
 
 class ScannerTest : public ::testing::TestWithParam<ScanCase> {};
 

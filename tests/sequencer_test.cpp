@@ -81,12 +81,12 @@ TEST(PatternTrigger, SwitchesAtTheSyncPointOfEachMode) {
     };
     // 120 BPM at 44100 Hz, trigger between blocks at frame 1024.
     const Case cases[] = {
-        {0.0f, 16, 1024},   // free: the next sample
-        {0.25f, 16, 5512},  // one step: int(0.25 x 22050)
-        {0.5f, 16, 22050},  // one beat
+        {0.0f, 16, 1024}, // free: the next sample
+        {0.25f, 16, 5512}, // one step: int(0.25 x 22050)
+        {0.5f, 16, 22050}, // one beat
         {0.75f, 16, 88200}, // one bar
-        {1.0f, 16, 88200},  // AUTO: int(16 x 5512.5)
-        {1.0f, 7, 38587},   // AUTO: int(7 x 5512.5)
+        {1.0f, 16, 88200}, // AUTO: int(16 x 5512.5)
+        {1.0f, 7, 38587}, // AUTO: int(7 x 5512.5)
     };
     for (const Case& c : cases) {
         PlayHost h;
@@ -214,8 +214,8 @@ TEST(StepRecording, RangeAccentAndBendFlags) {
         int stepNote;
         bool accent;
     };
-    const Case cases[] = {{95, 100, 0, true}, {94, 83, 59, true}, {36, 82, 1, false}, {35, 10, 0, false},
-                          {20, 127, 0, true}};
+    const Case cases[] = {
+        {95, 100, 0, true}, {94, 83, 59, true}, {36, 82, 1, false}, {35, 10, 0, false}, {20, 127, 0, true}};
     for (const Case& c : cases) {
         PlayHost h;
         Korvane& k = h.k();
@@ -281,14 +281,30 @@ TEST(HandOver, OtherThreadsChangeTheSequencerWhileItPlays) {
         int i = 0;
         while (!done) {
             switch (i++ % 8) {
-            case 0: k.triggerPattern(i % 32, 0); break;
-            case 1: k.setParameter(kSyncType, (i % 3) * 0.4f); break;
-            case 2: k.internalPlay(); break;
-            case 3: k.internalStop(); break;
-            case 4: k.setParameter(kNbStep, float(i % 16) / 15.0f); break;
-            case 5: k.setParameter(kGroove, float(i % 10) / 10.0f); break;
-            case 6: k.setParameter(kPattSync, float(i % 5) / 4.0f); break;
-            default: k.getCurrentPattern()->setStepNote(i % 61, i % 16); break;
+            case 0:
+                k.triggerPattern(i % 32, 0);
+                break;
+            case 1:
+                k.setParameter(kSyncType, (i % 3) * 0.4f);
+                break;
+            case 2:
+                k.internalPlay();
+                break;
+            case 3:
+                k.internalStop();
+                break;
+            case 4:
+                k.setParameter(kNbStep, float(i % 16) / 15.0f);
+                break;
+            case 5:
+                k.setParameter(kGroove, float(i % 10) / 10.0f);
+                break;
+            case 6:
+                k.setParameter(kPattSync, float(i % 5) / 4.0f);
+                break;
+            default:
+                k.getCurrentPattern()->setStepNote(i % 61, i % 16);
+                break;
             }
         }
     });

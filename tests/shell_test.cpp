@@ -102,8 +102,8 @@ TEST(Shell, LowRateBufferSizes) {
 
 TEST(Shell, BadRatesAndBlockSizesChangeNothing) {
     auto k = makeEngine(48000.0f, 256);
-    for (float rate : {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(),
-                       std::numeric_limits<float>::infinity()}) {
+    for (float rate :
+         {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         k->setSampleRate(rate);
         EXPECT_EQ(k->getSampleRate(), 48000.0f);
     }

@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,12 +113,16 @@ vst2::VstMidiEvent midiEvent(vst2::int32 delta, std::uint8_t status, std::uint8_
 FakeSetup g_setup;
 std::vector<std::unique_ptr<FakePlugin>> g_fakes; // owned here so refused plug-ins don't leak
 
-FakePlugin& fakeOf(vst2::AEffect* effect) { return *static_cast<FakePlugin*>(effect->object); }
+FakePlugin& fakeOf(vst2::AEffect* effect) {
+    return *static_cast<FakePlugin*>(effect->object);
+}
 
-void copyText(void* ptr, const std::string& text) { std::memcpy(ptr, text.c_str(), text.size() + 1); }
+void copyText(void* ptr, const std::string& text) {
+    std::memcpy(ptr, text.c_str(), text.size() + 1);
+}
 
-vst2::intptr fakeDispatcher(vst2::AEffect* effect, vst2::int32 opcode, vst2::int32 index, vst2::intptr value,
-                            void* ptr, float) {
+vst2::intptr fakeDispatcher(vst2::AEffect* effect, vst2::int32 opcode, vst2::int32 index, vst2::intptr value, void* ptr,
+                            float) {
     FakePlugin& fake = fakeOf(effect);
     fake.opcodes.push_back(opcode);
     switch (opcode) {
@@ -335,14 +339,13 @@ FakeSetup setupWith(void (*change)(FakeSetup&)) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, LoadRefusalTest,
-    ::testing::Values(RefusalCase{"null", setupWith([](FakeSetup& s) { s.returnNull = true; }), "no effect", false},
-                      RefusalCase{"magic", setupWith([](FakeSetup& s) { s.magic = 0x12345678; }), "magic", false},
-                      RefusalCase{"dispatcher", setupWith([](FakeSetup& s) { s.noDispatcher = true; }), "dispatcher",
-                                  false},
-                      RefusalCase{"outputs", setupWith([](FakeSetup& s) { s.numOutputs = -1; }), "implausible", true},
-                      RefusalCase{"inputs", setupWith([](FakeSetup& s) { s.numInputs = 1000; }), "implausible", true},
-                      RefusalCase{"params", setupWith([](FakeSetup& s) { s.numParams = 1 << 30; }), "implausible",
-                                  true}),
+    ::testing::Values(
+        RefusalCase{"null", setupWith([](FakeSetup& s) { s.returnNull = true; }), "no effect", false},
+        RefusalCase{"magic", setupWith([](FakeSetup& s) { s.magic = 0x12345678; }), "magic", false},
+        RefusalCase{"dispatcher", setupWith([](FakeSetup& s) { s.noDispatcher = true; }), "dispatcher", false},
+        RefusalCase{"outputs", setupWith([](FakeSetup& s) { s.numOutputs = -1; }), "implausible", true},
+        RefusalCase{"inputs", setupWith([](FakeSetup& s) { s.numInputs = 1000; }), "implausible", true},
+        RefusalCase{"params", setupWith([](FakeSetup& s) { s.numParams = 1 << 30; }), "implausible", true}),
     [](const auto& test) { return std::string(test.param.what); });
 
 struct FileCase {
@@ -359,12 +362,11 @@ TEST_P(LoadFileTest, ReportsWhyAFileDoesNotLoad) {
     EXPECT_NE(error.find(GetParam().errorPart), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, LoadFileTest,
-    ::testing::Values(FileCase{"missing", "/nonexistent/plug.so", "cannot load"},
-                      FileCase{"notALibrary", KORVANE_SOURCE_DIR "/CMakeLists.txt", "cannot load"},
-                      FileCase{"noEntry", "libm.so.6", "neither VSTPluginMain nor main"}),
-    [](const auto& test) { return std::string(test.param.what); });
+INSTANTIATE_TEST_SUITE_P(Files, LoadFileTest,
+                         ::testing::Values(FileCase{"missing", "/nonexistent/plug.so", "cannot load"},
+                                           FileCase{"notALibrary", KORVANE_SOURCE_DIR "/CMakeLists.txt", "cannot load"},
+                                           FileCase{"noEntry", "libm.so.6", "neither VSTPluginMain nor main"}),
+                         [](const auto& test) { return std::string(test.param.what); });
 
 TEST_F(FakeHostTest, CallbacksReachTheirOwnHost) {
     HostConfig a, b;
@@ -438,9 +440,16 @@ TEST_F(FakeHostTest, CanDoAnswers) {
         const char* capability;
         vst2::intptr answer;
     } cases[] = {
-        {"sendVstEvents", 1},   {"sendVstMidiEvent", 1}, {"sendVstTimeInfo", 1}, {"receiveVstEvents", 1},
-        {"receiveVstMidiEvent", 1}, {"sizeWindow", 1},   {"openFileSelector", 0}, {"sendVstEventsX", 0},
-        {"sendVst", 0},         {"", 0},
+        {"sendVstEvents", 1},
+        {"sendVstMidiEvent", 1},
+        {"sendVstTimeInfo", 1},
+        {"receiveVstEvents", 1},
+        {"receiveVstMidiEvent", 1},
+        {"sizeWindow", 1},
+        {"openFileSelector", 0},
+        {"sendVstEventsX", 0},
+        {"sendVst", 0},
+        {"", 0},
     };
     for (auto& c : cases)
         EXPECT_EQ(fake().ask(vst2::audioMasterCanDo, 0, 0, const_cast<char*>(c.capability)), c.answer) << c.capability;
@@ -584,7 +593,9 @@ TEST_F(FakeHostTest, CollectsThePluginsEventsWithBlockAndOffset) {
         bool inProcess;
         vst2::int32 delta;
         std::uint8_t status, d1;
-    } expected[] = {{0, 256, true, 0, 0x90, 48}, {0, 256, true, 100, 0x80, 48}, {1, 128, true, 7, 0x91, 50},
+    } expected[] = {{0, 256, true, 0, 0x90, 48},
+                    {0, 256, true, 100, 0x80, 48},
+                    {1, 128, true, 7, 0x91, 50},
                     {2, 0, false, 0, 0xb0, 7}};
     for (std::size_t i = 0; i < events.size(); ++i) {
         SCOPED_TRACE(i);
@@ -923,12 +934,12 @@ TEST(ToolInfoTest, PrintsKarsIdentityPinsCapabilitiesAndParameters) {
         GTEST_SKIP() << "dpf-plugins-vst is not installed";
     ToolRun run = runTool(std::string("info ") + kKars);
     ASSERT_EQ(run.status, 0) << run.output;
-    for (const char* line : {"name: \"Kars\"\n", "vendor: \"falkTX\"\n", "unique id: \"DKrs\" 1145795187 (0x444b7273)\n",
-                             "vst version: 2400\n", "category: synth (2)\n", "flags: 0x110 (can-replacing is-synth)\n",
-                             "programs: 1\n", "parameters: 3\n", "inputs: 0\n", "outputs: 1\n",
-                             "can do receiveVstMidiEvent: yes (1)\n", "can do sendVstMidiEvent: no (-1)\n",
-                             "parameter 0: name \"Sustain\", label \"\", value ",
-                             "parameter 2: name \"Volume\", label \"%\", value 0.750000, display \"75"})
+    for (const char* line :
+         {"name: \"Kars\"\n", "vendor: \"falkTX\"\n", "unique id: \"DKrs\" 1145795187 (0x444b7273)\n",
+          "vst version: 2400\n", "category: synth (2)\n", "flags: 0x110 (can-replacing is-synth)\n", "programs: 1\n",
+          "parameters: 3\n", "inputs: 0\n", "outputs: 1\n", "can do receiveVstMidiEvent: yes (1)\n",
+          "can do sendVstMidiEvent: no (-1)\n", "parameter 0: name \"Sustain\", label \"\", value ",
+          "parameter 2: name \"Volume\", label \"%\", value 0.750000, display \"75"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
 }
 

@@ -8,7 +8,8 @@ namespace ohm {
 
 // Owning array whose storage starts on a 16-byte boundary, so that its
 // elements can hold 4-lane float vectors.
-template <class T> class AlignedArray {
+template <class T>
+class AlignedArray {
 public:
     static_assert(alignof(T) <= 16, "AlignedArray aligns to 16 bytes only");
 

@@ -70,7 +70,8 @@ public:
 
     // kChecked: the input may hold non-finite samples; each clears the
     // memories and gives 0.
-    template <bool kChecked> float step(float x) {
+    template <bool kChecked>
+    float step(float x) {
         if (kChecked && !(std::fabs(x) <= std::numeric_limits<float>::max())) {
             IIR_resetIIR(m_hp);
             return 0.0f;
@@ -123,9 +124,9 @@ public:
     struct Controls {
         double b0; // first part
         double b1;
-        double dp;   // middle part
+        double dp; // middle part
         double back; // last part: the output filter's feedback
-        double out;  // and its output factor
+        double out; // and its output factor
     };
 
     const Controls& controls() const { return m_c; }
@@ -263,7 +264,8 @@ namespace {
 
 // shaperRead on two lanes, of the tables whose first lines the low two
 // 32-bit lanes of first give.
-template <int kTables> inline __m128d readLines(const ShaperLines<kTables>& t, __m128i first, __m128d input) {
+template <int kTables>
+inline __m128d readLines(const ShaperLines<kTables>& t, __m128i first, __m128d input) {
     const __m128d pos = _mm_mul_pd(_mm_set1_pd(t.scale), _mm_sub_pd(input, _mm_set1_pd(t.x0)));
     // Below -1 (or NaN) the first value: position 0 reads exactly that.
     const __m128d valid = _mm_cmpgt_pd(pos, _mm_set1_pd(-1.0));
@@ -313,7 +315,8 @@ constexpr int kGroup = 4;
 
 // Hand-over buffers of the pipeline: group b sits in slot b & 1, and its
 // samples' controls (while they glide) in slot b & 7.
-template <class Controls> struct Groups {
+template <class Controls>
+struct Groups {
     alignas(16) double dlt[2][kGroup] = {};
     alignas(16) double fR[2][kGroup] = {};
     alignas(16) double cvs[2][kGroup] = {};
@@ -331,7 +334,9 @@ template <class Controls> struct Groups {
 template <bool kEdge, bool kGliding, class Pass, class H, class Pre>
 inline void pipelineStep(Pass& net, float* buf, H& h, int g, int groups, Pre& pre) {
     auto has = [&](int b) { return !kEdge || (b >= 0 && b < groups); };
-    auto ctl = [&](int b, int i) -> const auto& { return kGliding ? h.ctl[b & 7][i] : net.controls(); };
+    auto ctl = [&](int b, int i) -> const auto& {
+        return kGliding ? h.ctl[b & 7][i] : net.controls();
+    };
     if (const int b = g - 4; has(b)) {
         for (int i = 0; i < kGroup; ++i) {
             buf[b * kGroup + i] = net.back(h.pv[b & 1][i], ctl(b, i));
@@ -365,7 +370,8 @@ inline void pipelineStep(Pass& net, float* buf, H& h, int g, int groups, Pre& pr
     }
 }
 
-template <bool kGliding, class Pass, class Pre> void runPipeline(Pass& net, float* buf, int groups, Pre& pre) {
+template <bool kGliding, class Pass, class Pre>
+void runPipeline(Pass& net, float* buf, int groups, Pre& pre) {
     Groups<typename Pass::Controls> h;
     int g = 0;
     for (; g < std::min(4, groups + 4); ++g) {
@@ -384,7 +390,8 @@ template <bool kGliding, class Pass, class Pre> void runPipeline(Pass& net, floa
 // three parts overlap and the table reads run two samples at a time; every
 // part still sees its samples in order, so the result is that of one
 // sample after the other.
-template <class Pass, class Pre> void runNetwork(Pass& net, float* buf, int n, Pre pre) {
+template <class Pass, class Pre>
+void runNetwork(Pass& net, float* buf, int n, Pre pre) {
     const int groups = n / kGroup;
     if (net.settled()) {
         runPipeline<false>(net, buf, groups, pre);

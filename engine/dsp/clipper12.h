@@ -27,7 +27,7 @@ public:
     void processDisto(float* buf, int n);
 
     bool m_oversampling = true;
-    std::atomic<float> m_drive{0.0f};  // 0..1
+    std::atomic<float> m_drive{0.0f}; // 0..1
     std::atomic<float> m_scream{0.0f}; // 0..1
 
 private:

@@ -1,5 +1,6 @@
 #include "engine/dsp/clipper_tables.h"
 
+// clang-format off
 constexpr ShaperTable g_clipT1 = {
     0.0f,
     0.0f,
@@ -88,10 +89,12 @@ constexpr ShaperTable g_clipTneg = {
         0.67239326f, 0.67298436f, 0.6735624f, 0.67412806f, 0.6746817f,
     },
 };
+// clang-format on
 
 namespace {
 
-template <int kTables> constexpr ShaperLines<kTables> linesOf(const ShaperTable* const (&tables)[kTables]) {
+template <int kTables>
+constexpr ShaperLines<kTables> linesOf(const ShaperTable* const (&tables)[kTables]) {
     ShaperLines<kTables> l{};
     l.x0 = tables[0]->x0;
     l.scale = tables[0]->scale;

@@ -5,10 +5,10 @@
 struct ShaperTable {
     static constexpr int kSize = 100;
 
-    float x0;     // input at entry 0
+    float x0; // input at entry 0
     float unused; // kept for the layout; nothing reads it
-    float scale;  // entries per unit of input
-    int count;    // kSize; reads go by kSize
+    float scale; // entries per unit of input
+    int count; // kSize; reads go by kSize
     float values[kSize];
 };
 
@@ -41,7 +41,8 @@ inline double shaperLookup(const ShaperTable& t, double input) {
 // Tables as straight lines, read with one multiply-add: line k starts at
 // value k and rises toward value k + 1; each table's last line is flat.
 // Tables of the same x0 and scale sit one after the other.
-template <int kTables> struct ShaperLines {
+template <int kTables>
+struct ShaperLines {
     struct Line {
         double base;
         double slope;
@@ -57,7 +58,8 @@ extern const ShaperLines<2> g_clipTsignLines;
 
 // shaperLookup of one of the tables, on the lines: the same value to
 // within double rounding.
-template <int kTables> inline double shaperRead(const ShaperLines<kTables>& t, int table, double input) {
+template <int kTables>
+inline double shaperRead(const ShaperLines<kTables>& t, int table, double input) {
     const double pos = t.scale * (input - t.x0);
     const int first = table * ShaperTable::kSize;
     if (!(pos > -1.0)) {

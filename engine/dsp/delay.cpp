@@ -8,81 +8,67 @@ constexpr double kMaxRate = 1e6;
 constexpr double kMaxTempo = 1e4;
 constexpr double kMinTempo = 1e-3;
 
-bool usableRate(double rate)
-{
-    return rate >= 1 && rate <= kMaxRate;  // false for NaN
+bool usableRate(double rate) {
+    return rate >= 1 && rate <= kMaxRate; // false for NaN
 }
 
-bool clampUnit(float& v)
-{
+bool clampUnit(float& v) {
     if (std::isnan(v))
         return false;
     v = std::clamp(v, 0.0f, 1.0f);
     return true;
 }
 
-float syncQuantised(float x)
-{
+float syncQuantised(float x) {
     return static_cast<float>(static_cast<int>(7 * x)) / 7;
 }
 } // namespace
 
-Delay::Delay(int) : line_(kLineSize)
-{
-}
+Delay::Delay(int) : line_(kLineSize) {}
 
-void Delay::setVolume(float v)
-{
+void Delay::setVolume(float v) {
     if (clampUnit(v))
         volume_.store(v, std::memory_order_relaxed);
 }
 
 // Held at or below 1 so the loop can never grow by itself.
-void Delay::setFeedback(float v)
-{
+void Delay::setFeedback(float v) {
     if (clampUnit(v))
         feedback_.store(v, std::memory_order_relaxed);
 }
 
-void Delay::setActive(bool on)
-{
+void Delay::setActive(bool on) {
     if (!on)
         clearPending_.store(true, std::memory_order_release);
     active_.store(on, std::memory_order_relaxed);
 }
 
-void Delay::setPingPong(bool on)
-{
+void Delay::setPingPong(bool on) {
     pingPong_.store(on, std::memory_order_relaxed);
 }
 
-void Delay::setSync(bool on)
-{
+void Delay::setSync(bool on) {
     sync_.store(on, std::memory_order_relaxed);
     setTimeF(timeValue_.load(std::memory_order_relaxed));
 }
 
-void Delay::setTimeF(float x)
-{
+void Delay::setTimeF(float x) {
     if (!clampUnit(x))
         return;
     timeValue_.store(sync_.load(std::memory_order_relaxed) ? syncQuantised(x) : x, std::memory_order_relaxed);
     retime();
 }
 
-void Delay::update()
-{
+void Delay::update() {
     retime();
 }
 
-void Delay::setTune(float t)
-{
+void Delay::setTune(float t) {
     if (clampUnit(t))
         tune_.store(t, std::memory_order_relaxed);
 }
 
-void Delay::setSampleRate(float rate)
-{
+void Delay::setSampleRate(float rate) {
     if (!usableRate(rate))
         return;
     sampleRate_.store(static_cast<int>(rate), std::memory_order_relaxed);
@@ -91,8 +77,7 @@ void Delay::setSampleRate(float rate)
         samplesPerBeat_.store(rate * 60 / tempo, std::memory_order_relaxed);
 }
 
-void Delay::setSamplePerBeat(double tempo, double rate)
-{
+void Delay::setSamplePerBeat(double tempo, double rate) {
     if (!usableRate(rate) || !(tempo >= kMinTempo && tempo <= kMaxTempo))
         return;
     samplesPerBeat_.store(rate * 60 / tempo, std::memory_order_relaxed);
@@ -100,8 +85,7 @@ void Delay::setSamplePerBeat(double tempo, double rate)
     tempo_.store(tempo, std::memory_order_relaxed);
 }
 
-int Delay::computeDelayTime() const
-{
+int Delay::computeDelayTime() const {
     const float tv = timeValue_.load(std::memory_order_relaxed);
     const double spb = samplesPerBeat_.load(std::memory_order_relaxed);
     double d = kMinDelay;
@@ -117,14 +101,12 @@ int Delay::computeDelayTime() const
     return static_cast<int>(std::clamp(d, double(kMinDelay), double(kMaxDelay)));
 }
 
-void Delay::retime()
-{
+void Delay::retime() {
     delayTime_.store(computeDelayTime(), std::memory_order_relaxed);
     retimePending_.store(true, std::memory_order_release);
 }
 
-void Delay::process(float** out, int n)
-{
+void Delay::process(float** out, int n) {
     if (clearPending_.exchange(false, std::memory_order_acquire))
         line_.clear();
     if (retimePending_.exchange(false, std::memory_order_acquire)) {
@@ -153,13 +135,13 @@ void Delay::process(float** out, int n)
         const float e = line_.read();
         float f = feedback * e + left[i];
         if (!std::isfinite(f)) [[unlikely]]
-            f = 0;  // keep a bad input sample out of the loop
+            f = 0; // keep a bad input sample out of the loop
         if (mode == 2)
             f = static_cast<float>(IIR_doIIRhigh(highPass_, hpCut, f));
         else if (mode == 1)
             f = lowPass_.work(f, lpCutoff, 0.1f, 1);
         if (std::fabs(f) < 1e-30f)
-            f = 0;  // dying echoes would end as slow subnormal floats
+            f = 0; // dying echoes would end as slow subnormal floats
         line_.write(f);
 
         if (line_.writeIndex() % delayTime == 0) {

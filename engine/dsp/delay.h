@@ -20,15 +20,15 @@ public:
 
     explicit Delay(int unused = 0);
 
-    void setVolume(float v);    // 0..1 (clamped; NaN ignored)
-    void setFeedback(float v);  // 0..1 (clamped; NaN ignored)
-    void setActive(bool on);    // off empties the line
+    void setVolume(float v); // 0..1 (clamped; NaN ignored)
+    void setFeedback(float v); // 0..1 (clamped; NaN ignored)
+    void setActive(bool on); // off empties the line
     void setPingPong(bool on);
-    void setSync(bool on);      // on: time locked to note values
-    void setTimeF(float x);     // 0..1 (clamped; NaN ignored): 0..2 beats, or a note value in sync
-    void setTune(float t);      // 0..1 (clamped; NaN ignored): <0.5 low-pass, 0.5 none, >0.5 high-pass
-    void setSampleRate(float rate);                // 1..1e6 Hz, else ignored
-    void setSamplePerBeat(double tempo, double rate);  // tempo 1e-3..1e4 BPM, rate 1..1e6 Hz, else ignored
+    void setSync(bool on); // on: time locked to note values
+    void setTimeF(float x); // 0..1 (clamped; NaN ignored): 0..2 beats, or a note value in sync
+    void setTune(float t); // 0..1 (clamped; NaN ignored): <0.5 low-pass, 0.5 none, >0.5 high-pass
+    void setSampleRate(float rate); // 1..1e6 Hz, else ignored
+    void setSamplePerBeat(double tempo, double rate); // tempo 1e-3..1e4 BPM, rate 1..1e6 Hz, else ignored
     // Re-applies the stored time value after a tempo or rate change.
     void update();
 

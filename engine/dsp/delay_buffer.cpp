@@ -3,8 +3,7 @@
 #include <algorithm>
 
 namespace {
-int powerOfTwoAtLeast(int n)
-{
+int powerOfTwoAtLeast(int n) {
     int p = 2;
     while (p < n && p < (1 << 30))
         p <<= 1;
@@ -13,32 +12,23 @@ int powerOfTwoAtLeast(int n)
 } // namespace
 
 DelayBuffer::DelayBuffer(int size)
-    : data_(new float[static_cast<unsigned>(powerOfTwoAtLeast(size))]()),
-      size_(powerOfTwoAtLeast(size)),
-      mask_(size_ - 1),
-      delay_(size_ > 22050 ? 22050 : size_ - 1),
-      newDelay_(delay_),
-      readPos_(size_ - delay_),
-      targetIndex_(size_ - delay_)
-{
-}
+    : data_(new float[static_cast<unsigned>(powerOfTwoAtLeast(size))]()), size_(powerOfTwoAtLeast(size)),
+      mask_(size_ - 1), delay_(size_ > 22050 ? 22050 : size_ - 1), newDelay_(delay_), readPos_(size_ - delay_),
+      targetIndex_(size_ - delay_) {}
 
-void DelayBuffer::setNewDelayTime(int t)
-{
+void DelayBuffer::setNewDelayTime(int t) {
     t = std::clamp(t, 1, size_ - 1);
     readSpeed_ = t < delay_ ? 1.5 : 0.5;
     newDelay_ = t;
     targetIndex_ = size_ + writeIndex_ - t;
 }
 
-void DelayBuffer::write(float x)
-{
+void DelayBuffer::write(float x) {
     data_[writeIndex_ & mask_] = x;
     writeIndex_ = (writeIndex_ & mask_) + 1;
 }
 
-float DelayBuffer::read()
-{
+float DelayBuffer::read() {
     const int target = targetIndex_ & mask_;
     const int idx = static_cast<int>(readPos_) & mask_;
     if (readSpeed_ != 1.0) {
@@ -60,7 +50,6 @@ float DelayBuffer::read()
     return out;
 }
 
-void DelayBuffer::clear()
-{
+void DelayBuffer::clear() {
     std::fill(data_.get(), data_.get() + size_, 0.0f);
 }

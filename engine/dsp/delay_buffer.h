@@ -32,7 +32,7 @@ private:
     int delay_;
     int newDelay_;
     int writeIndex_ = 0;
-    double readPos_;  // kept in [0, size)
+    double readPos_; // kept in [0, size)
     double readSpeed_ = 1.0;
     int targetIndex_;
 };

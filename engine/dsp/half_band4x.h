@@ -32,7 +32,7 @@ struct alignas(16) HalfBand4xChannel {
     // False once any memory is inf or NaN.
     bool finite() const;
 
-    Vec low[2];  // stage L, at the lower of its two rates
+    Vec low[2]; // stage L, at the lower of its two rates
     Vec high[1]; // stage H
 };
 
@@ -43,7 +43,8 @@ bool resizeChannels(AlignedArray<HalfBand4xChannel>& chn, int old_count, int n);
 // What both classes of the 4x pair share: the channel array and the
 // channel-count, clearing and multichannel entry points. Derived supplies
 // process_block_1ch(int chn, float* dst, const float* src, long nbr_spl).
-template <class Derived> class HalfBand4xBank {
+template <class Derived>
+class HalfBand4xBank {
 public:
     using ChnProc = HalfBand4xChannel;
 
@@ -66,15 +67,13 @@ public:
 
     // process_block_1ch for every channel c on dst[c] + dst_offset and
     // src[c] + src_offset.
-    void process_block(float* const* dst, const float* const* src, long src_offset, long dst_offset,
-                       long nbr_spl) {
+    void process_block(float* const* dst, const float* const* src, long src_offset, long dst_offset, long nbr_spl) {
         if (dst == nullptr || src == nullptr) {
             return;
         }
         for (int c = 0; c < m_nbr_chn; ++c) {
             if (dst[c] != nullptr && src[c] != nullptr) {
-                static_cast<Derived*>(this)->process_block_1ch(c, dst[c] + dst_offset, src[c] + src_offset,
-                                                               nbr_spl);
+                static_cast<Derived*>(this)->process_block_1ch(c, dst[c] + dst_offset, src[c] + src_offset, nbr_spl);
             }
         }
     }

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-float CHighLifeFilter::work(float in, float cutoff, float res, int type)
-{
+float CHighLifeFilter::work(float in, float cutoff, float res, int type) {
     // 0 .. 2^31 - 1, the range of the C library's rand().
     noise_ = noise_ * 1103515245u + 12345u;
     in = in + static_cast<float>(noise_ >> 1) * 1e-14f;
@@ -28,16 +27,20 @@ float CHighLifeFilter::work(float in, float cutoff, float res, int type)
         return 0;
     }
     switch (type) {
-    case 1: return y4_;
-    case 2: return x - y4_;
-    case 3: return 3 * (y3_ - y4_);
-    case 4: return 3 * (y3_ - y4_) - x;
-    default: return 0;
+    case 1:
+        return y4_;
+    case 2:
+        return x - y4_;
+    case 3:
+        return 3 * (y3_ - y4_);
+    case 4:
+        return 3 * (y3_ - y4_) - x;
+    default:
+        return 0;
     }
 }
 
-void CHighLifeFilter::clear_filter()
-{
+void CHighLifeFilter::clear_filter() {
     const std::uint32_t noise = noise_;
     *this = CHighLifeFilter{};
     noise_ = noise;

@@ -1,5 +1,6 @@
 #include "engine/dsp/osc_stored_cycle.h"
 
+// clang-format off
 const float kStoredCycle[kStoredCycleLen] = {
     -0.437200f, -0.322600f, 0.218000f, 0.772700f, 0.710400f, 0.719435f, 0.728688f, 0.738026f,
     0.747322f, 0.756444f, 0.765263f, 0.773647f, 0.781469f, 0.788847f, 0.795985f, 0.802875f,
@@ -130,3 +131,4 @@ const float kStoredCycle[kStoredCycleLen] = {
     -0.452817f, -0.451944f, -0.451073f, -0.450203f, -0.449336f, -0.448470f, -0.447605f, -0.446742f,
     -0.445881f, -0.445022f, -0.444166f, -0.443312f, -0.442459f, -0.441606f, -0.440754f, -0.439900f,
 };
+// clang-format on

@@ -21,7 +21,7 @@ void generate_stored_cycle(std::vector<float>& v, long length);
 // repeated to fill a mip-mapped table, played by one resampler.
 class Oscillator {
 public:
-    static constexpr int kPeriod = 1024;       // samples per cycle in every table
+    static constexpr int kPeriod = 1024; // samples per cycle in every table
     static constexpr int kUpdateInterval = 32; // samples per sub-block, and cycles per table
     static constexpr long kTableLen = long(kPeriod) * kUpdateInterval;
     static constexpr int kLevels = 12;

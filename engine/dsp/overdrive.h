@@ -15,9 +15,9 @@ public:
     // Nothing to clear: the smoothers and the gain state live on.
     void clear() {}
 
-    bool m_oversampling = false;     // not consulted: always the host rate
+    bool m_oversampling = false; // not consulted: always the host rate
     std::atomic<float> m_drive{0.0f}; // 0..1
-    std::atomic<float> m_mix{1.0f};   // 0..1 (0: dry, 1: shaped only)
+    std::atomic<float> m_mix{1.0f}; // 0..1 (0: dry, 1: shaped only)
 
 private:
     double m_gain = 0.0;

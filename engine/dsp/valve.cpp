@@ -18,13 +18,16 @@
 
 namespace {
 
-template <int N> struct Lanes;
-template <> struct Lanes<2> {
+template <int N>
+struct Lanes;
+template <>
+struct Lanes<2> {
     typedef double D __attribute__((vector_size(16)));
     typedef unsigned long long U __attribute__((vector_size(16)));
     typedef float F __attribute__((vector_size(8)));
 };
-template <> struct Lanes<4> {
+template <>
+struct Lanes<4> {
     typedef double D __attribute__((vector_size(32)));
     typedef unsigned long long U __attribute__((vector_size(32)));
     typedef float F __attribute__((vector_size(16)));
@@ -33,23 +36,26 @@ template <> struct Lanes<4> {
 constexpr int kChunk = 64;
 constexpr double kLevelPole = 0.99;
 constexpr double kLevelStep = 0.010000000000000009; // 1 - 0.99
-constexpr double kOut = 0.7692307692307692;         // 1 / 1.3
+constexpr double kOut = 0.7692307692307692; // 1 / 1.3
 constexpr double kLn10 = 2.302585092994046;
 
 // z below lo gives lo; NaN stays NaN.
-template <class D> [[gnu::always_inline]] inline D atLeast(const D& z, double lo) {
+template <class D>
+[[gnu::always_inline]] inline D atLeast(const D& z, double lo) {
     const D l = D{} + lo;
     return z < l ? l : z;
 }
 
-template <class D> [[gnu::always_inline]] inline D atMost(const D& z, double hi) {
+template <class D>
+[[gnu::always_inline]] inline D atMost(const D& z, double hi) {
     const D h = D{} + hi;
     return z > h ? h : z;
 }
 
 // e^z = 2^n (1 + p) with p = e^r - 1 and |r| <= ln 2 / 2, for z in
 // [-708, 709] (or NaN).
-template <class D> struct ExpParts {
+template <class D>
+struct ExpParts {
     D scale; // 2^n
     D p;
 };
@@ -78,13 +84,15 @@ template <int N, class D = typename Lanes<N>::D>
     return {__builtin_bit_cast(D, e), q * r};
 }
 
-template <int N, class D = typename Lanes<N>::D> [[gnu::always_inline]] inline D expLanes(const D& z) {
+template <int N, class D = typename Lanes<N>::D>
+[[gnu::always_inline]] inline D expLanes(const D& z) {
     const ExpParts<D> e = expParts<N>(atMost(atLeast(z, -708.0), 709.0));
     return e.scale + e.scale * e.p;
 }
 
 // For z <= 0 (or NaN).
-template <int N, class D = typename Lanes<N>::D> [[gnu::always_inline]] inline D expm1Lanes(const D& z) {
+template <int N, class D = typename Lanes<N>::D>
+[[gnu::always_inline]] inline D expm1Lanes(const D& z) {
     const ExpParts<D> e = expParts<N>(atLeast(z, -708.0));
     return e.scale * e.p + (e.scale - 1.0);
 }
@@ -106,13 +114,17 @@ template <int N, class D = typename Lanes<N>::D>
 // The level stays put: one factor for every sample.
 struct OneLevel {
     double g;
-    template <int N> [[gnu::always_inline]] typename Lanes<N>::D at(int) const { return typename Lanes<N>::D{} + g; }
+    template <int N>
+    [[gnu::always_inline]] typename Lanes<N>::D at(int) const {
+        return typename Lanes<N>::D{} + g;
+    }
 };
 
 // The level glides: lv[i] is sample i's level / 20.
 struct GlidingLevels {
     const double* lv; // padded to a whole number of vectors
-    template <int N> [[gnu::always_inline]] typename Lanes<N>::D at(int i) const {
+    template <int N>
+    [[gnu::always_inline]] typename Lanes<N>::D at(int i) const {
         typename Lanes<N>::D v;
         std::memcpy(&v, lv + i, sizeof v);
         return expLanes<N>(v * kLn10);
@@ -153,7 +165,8 @@ __attribute__((target("avx2"))) void shapeAvx2(float* buf, int n, const Levels& 
     shapeAll<4>(buf, n, levels, comp);
 }
 
-template <class Levels> void shape(float* buf, int n, const Levels& levels, float comp) {
+template <class Levels>
+void shape(float* buf, int n, const Levels& levels, float comp) {
     if (g_avx2) {
         shapeAvx2(buf, n, levels, comp);
     } else {

@@ -6,8 +6,7 @@
 #include <cmath>
 
 // x: any; NaN gives 0, magnitudes beyond 1e150 give the limit.
-inline long double dist_dist(long double x)
-{
+inline long double dist_dist(long double x) {
     constexpr double kN3 = 0.88080249764587;
     constexpr double kD1 = 0.876604976262445;
     const double a = std::fabs(static_cast<double>(x));

@@ -8,14 +8,13 @@
 
 // What the filter takes from the sample rate, worked out once per block.
 struct VoiceFilterRate {
-    double u = 1;       // 44100 / fs, 1 above 1.2 (below 36750 Hz)
+    double u = 1; // 44100 / fs, 1 above 1.2 (below 36750 Hz)
     double invFs = 1.0 / 44100;
     bool unit() const { return u == 1.0; }
 };
 
 // fs: sample rate in Hz, > 0 (0 or non-finite makes the filter's result non-finite).
-inline VoiceFilterRate tolvik_rate(double fs)
-{
+inline VoiceFilterRate tolvik_rate(double fs) {
     VoiceFilterRate rate;
     rate.u = 44100 / fs;
     if (rate.u > 1.2)
@@ -31,8 +30,7 @@ struct VoiceFilterGains {
 };
 
 // The cutoff limited to [0.01, 0.7] (NaN gives 0.01).
-inline long double tolvik_cutoff(long double cutoff)
-{
+inline long double tolvik_cutoff(long double cutoff) {
     long double f = cutoff;
     if (!(f >= 0.01f))
         f = 0.01f;
@@ -42,8 +40,7 @@ inline long double tolvik_cutoff(long double cutoff)
 }
 
 // The cutoff warp at a limited cutoff f, from funTab1.
-inline double tolvik_warp(long double f)
-{
+inline double tolvik_warp(long double f) {
     // f <= 0.7 keeps j + 1 inside the table.
     const double p = static_cast<double>(f) * 64;
     const int j = static_cast<int>(p);
@@ -57,8 +54,7 @@ struct VoiceFilterTrack {
     long double reso, warp;
 };
 
-inline VoiceFilterTrack tolvik_track(long double track, const VoiceFilterRate& rate)
-{
+inline VoiceFilterTrack tolvik_track(long double track, const VoiceFilterRate& rate) {
     const long double e = track * rate.invFs;
     return {0.965f - 0.975f * e, 0.023f + 0.42f * e};
 }
@@ -68,8 +64,7 @@ inline VoiceFilterTrack tolvik_track(long double track, const VoiceFilterRate& r
 // where the rate factor drops out exactly.
 template <bool UnitRate>
 inline VoiceFilterGains tolvik_gains(long double f, double warp, long double reso, const VoiceFilterTrack& t,
-                                     const VoiceFilterRate& rate)
-{
+                                     const VoiceFilterRate& rate) {
     long double r = reso;
     if (!(r >= 0))
         r = 0;
@@ -93,8 +88,7 @@ inline VoiceFilterGains tolvik_gains(long double f, double warp, long double res
 // The same from the filter's arguments (as for tolvik_IIR_IIRlp3pole).
 template <bool UnitRate>
 inline VoiceFilterGains tolvik_gains(long double cutoff, long double reso, long double track,
-                                     const VoiceFilterRate& rate)
-{
+                                     const VoiceFilterRate& rate) {
     const long double f = tolvik_cutoff(cutoff);
     return tolvik_gains<UnitRate>(f, tolvik_warp(f), reso, tolvik_track(track, rate), rate);
 }
@@ -109,8 +103,7 @@ struct VoiceFilterLoop {
     long double d, g, m;
 };
 
-inline VoiceFilterLoop tolvik_loop(const VoiceFilterGains& k)
-{
+inline VoiceFilterLoop tolvik_loop(const VoiceFilterGains& k) {
     return {1 - k.fbu * k.g, k.g, 1 - k.g * k.fb};
 }
 
@@ -118,23 +111,20 @@ struct VoiceFilterCoefs {
     long double d, g, p, r;
 };
 
-inline VoiceFilterCoefs tolvik_coefs(const VoiceFilterLoop& c)
-{
+inline VoiceFilterCoefs tolvik_coefs(const VoiceFilterLoop& c) {
     const long double d2 = c.d * c.d;
     const long double d3 = d2 * c.d;
     return {c.d, c.g, d3 * c.m, c.g * (1 + c.d + d2 + d3 * (1 + c.m))};
 }
 
 // The scratch memory s2 (written, never read) per unit of b.
-inline long double tolvik_s2(const VoiceFilterGains& k, const VoiceFilterLoop& c)
-{
+inline long double tolvik_s2(const VoiceFilterGains& k, const VoiceFilterLoop& c) {
     return -k.fb * (c.d * c.d * c.d);
 }
 
 // One sample through s0 and s1 (the output is the new s0); returns b, from
 // which the caller may take s2.
-inline long double tolvik_step(tbiquad& s, const VoiceFilterCoefs& c, long double x)
-{
+inline long double tolvik_step(tbiquad& s, const VoiceFilterCoefs& c, long double x) {
     const long double b = c.d * s.s1 + c.g * (x - s.s0);
     s.s1 = c.p * b;
     s.s0 = s.s0 + c.r * b;
@@ -145,8 +135,7 @@ inline long double tolvik_step(tbiquad& s, const VoiceFilterCoefs& c, long doubl
 // caller that uses this keeps s finite and clear of tiny values itself.
 template <bool UnitRate>
 inline long double tolvik_IIR_IIRlp3poleCore(tbiquad& s, long double cutoff, long double reso, long double x,
-                                             long double track, const VoiceFilterRate& rate)
-{
+                                             long double track, const VoiceFilterRate& rate) {
     const VoiceFilterGains k = tolvik_gains<UnitRate>(cutoff, reso, track, rate);
     const VoiceFilterLoop c = tolvik_loop(k);
     s.s2 = tolvik_s2(k, c) * tolvik_step(s, tolvik_coefs(c), x);
@@ -160,5 +149,5 @@ inline long double tolvik_IIR_IIRlp3poleCore(tbiquad& s, long double cutoff, lon
 // track: key-tracking term, note frequency x 44100 / fs; >= 0.
 // fs: sample rate in Hz, > 0.
 // Needs initFunTab1() to have run. A non-finite result clears s and gives 0.
-long double tolvik_IIR_IIRlp3pole(tbiquad& s, long double cutoff, long double reso,
-                                  long double x, long double track, double fs);
+long double tolvik_IIR_IIRlp3pole(tbiquad& s, long double cutoff, long double reso, long double x, long double track,
+                                  double fs);

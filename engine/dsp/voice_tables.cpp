@@ -3,6 +3,7 @@
 #include <cmath>
 
 // Entry 0 is a rest; entry i is 440 x 2^((i - 22) / 12) to three decimals.
+// clang-format off
 const long double cNoteFreq[kNoteFreqCount] = {
     0.0L, 130.813L, 138.591L, 146.832L, 155.563L, 164.814L,
     174.614L, 184.997L, 195.998L, 207.652L, 220.000L, 233.082L,
@@ -16,13 +17,13 @@ const long double cNoteFreq[kNoteFreqCount] = {
     2793.826L, 2959.955L, 3135.963L, 3322.438L, 3520.000L, 3729.310L,
     3951.066L,
 };
+// clang-format on
 
 double funTab1[kFunTab1Size];
 double funTab2[kFunTab2Size];
 
 namespace {
-void fillFunTab1()
-{
+void fillFunTab1() {
     const long double h = 1.5707963265L;
     for (int i = 0; i < kFunTab1Size; ++i) {
         const double x = i * 0.015625;
@@ -30,8 +31,7 @@ void fillFunTab1()
     }
 }
 
-void fillFunTab2()
-{
+void fillFunTab2() {
     for (int i = 0; i < kFunTab2Size; ++i)
         funTab2[i] = exp2f(static_cast<float>(i * 0.03125 - 8));
 }
@@ -39,20 +39,17 @@ void fillFunTab2()
 
 // Filled once per process: later engines reuse the tables while other
 // engines' audio threads may already read them.
-void initFunTab1()
-{
+void initFunTab1() {
     static const bool filled = (fillFunTab1(), true);
     (void)filled;
 }
 
-void initFunTab2()
-{
+void initFunTab2() {
     static const bool filled = (fillFunTab2(), true);
     (void)filled;
 }
 
-long double noteFrequency(int note)
-{
+long double noteFrequency(int note) {
     if (note < 0 || note >= kNoteFreqCount)
         return 0;
     return cNoteFreq[note];

@@ -24,8 +24,7 @@ long double noteFrequency(int note);
 
 // 2^x by linear interpolation in funTab2, truncating the index toward zero.
 // x: any double; clamped to [-8, 8], NaN gives 2^-8.
-inline double exp2FromTable(double x)
-{
+inline double exp2FromTable(double x) {
     if (!(x >= -8.0))
         x = -8.0; // NaN lands here too
     if (x > 8.0)

@@ -7,7 +7,7 @@
 class Step {
 public:
     static constexpr int kDefaultNote = 25; // C of octave 2
-    static constexpr int kMaxNote = 60;     // 0 is a rest
+    static constexpr int kMaxNote = 60; // 0 is a rest
 
     Step() = default;
     Step(const Step& other) { *this = other; }

@@ -19,8 +19,8 @@ using Loader = std::function<std::unique_ptr<PluginHost>(const HostConfig& confi
 
 struct Options {
     std::vector<std::string> only; // names of the checks to run; empty: all
-    bool isolate = true;           // each check in a child process
-    double timeScale = 1.0;        // stretches every check's time limit (> 0)
+    bool isolate = true; // each check in a child process
+    double timeScale = 1.0; // stretches every check's time limit (> 0)
     double automationSeconds = 3.0; // how long the automation check runs (0.1..600)
     std::uint32_t seed = 1;
 };
@@ -46,7 +46,6 @@ bool loads(const Loader& loader, const Options& options, std::string& error);
 
 // Runs the checks in their order and hands each result to report as it
 // comes. An unknown name in options.only gives one failed result.
-std::vector<Result> run(const Loader& loader, const Options& options,
-                        const std::function<void(const Result&)>& report);
+std::vector<Result> run(const Loader& loader, const Options& options, const std::function<void(const Result&)>& report);
 
 } // namespace korvane::host::check

@@ -26,7 +26,9 @@ constexpr double kTailSeconds = 0.5;
 constexpr double kGridTolerance = 2.0;
 constexpr double kTempoTolerance = 0.0005;
 
-std::string setupName(double rate, int block) { return format("%g Hz, block %d", rate, block); }
+std::string setupName(double rate, int block) {
+    return format("%g Hz, block %d", rate, block);
+}
 
 bool claimsMidiOut(PluginHost& plugin) {
     return plugin.canDo("sendVstMidiEvent") > 0 || plugin.canDo("sendVstEvents") > 0;
@@ -91,8 +93,8 @@ struct Tally {
         std::string figure = format("%s: peak %s", what.c_str(), dbfs(watch.peak).c_str());
         if (!peakAt.empty())
             figure += " (" + peakAt + ")";
-        figure += format(", limit %s, %llu non-finite samples", dbfs(kSanePeak).c_str(),
-                         (unsigned long long)watch.nonFinite);
+        figure +=
+            format(", limit %s, %llu non-finite samples", dbfs(kSanePeak).c_str(), (unsigned long long)watch.nonFinite);
         if (!nonFiniteAt.empty())
             figure += " (first at " + nonFiniteAt + ")";
         figure += format(", %d blocks written past their end", overruns);
@@ -102,10 +104,10 @@ struct Tally {
     }
 
     std::pair<bool, std::string> tempo(int setups) const {
-        bool ok = quietRuns == 0 && worstOffset <= kGridTolerance && worstTempoError <= kTempoTolerance &&
-                  misplaced == 0;
-        std::string figure = format("%d note-ons over %d runs; tempo off by at most %.4f %%", noteOns, setups,
-                                    worstTempoError * 100.0);
+        bool ok =
+            quietRuns == 0 && worstOffset <= kGridTolerance && worstTempoError <= kTempoTolerance && misplaced == 0;
+        std::string figure =
+            format("%d note-ons over %d runs; tempo off by at most %.4f %%", noteOns, setups, worstTempoError * 100.0);
         if (!tempoAt.empty())
             figure += " (" + tempoAt + ")";
         figure += format(", notes at most %.2f frames off the host's sixteenths", worstOffset);
@@ -113,17 +115,16 @@ struct Tally {
             figure += " (" + offsetAt + ")";
         figure += format(" (limits %.2f %%, %.0f frames)", kTempoTolerance * 100.0, kGridTolerance);
         if (quietRuns > 0)
-            figure += format("; %d runs gave fewer than two notes to measure (first at %s)", quietRuns,
-                             quietAt.c_str());
+            figure +=
+                format("; %d runs gave fewer than two notes to measure (first at %s)", quietRuns, quietAt.c_str());
         if (misplaced > 0)
             figure += format("; %llu events outside their block", (unsigned long long)misplaced);
         return {ok, figure};
     }
 
     std::pair<bool, std::string> hangingLine(int setups) const {
-        std::string figure =
-            format("%d notes left on after the transport stopped, over %d runs with %d note-ons", hanging, setups,
-                   noteOns);
+        std::string figure = format("%d notes left on after the transport stopped, over %d runs with %d note-ons",
+                                    hanging, setups, noteOns);
         if (!hangingAt.empty())
             figure += " (first at " + hangingAt + ")";
         return {hanging == 0, figure};
@@ -282,8 +283,8 @@ void checkSuspendResume(Context& context) {
     session.run(kTailSeconds, plugin->blockSize());
     tally.overruns = plugin->outputOverruns() - overrunsBefore;
     int hanging = hangingNotes(session.takeMidi());
-    auto [ok, figure] = tally.audio(format("%d cycles of suspend, new rate and block size, resume and 3 blocks",
-                                           kCycles));
+    auto [ok, figure] =
+        tally.audio(format("%d cycles of suspend, new rate and block size, resume and 3 blocks", kCycles));
     figure += format(", %d notes left on at the end", hanging);
     context.report("suspend-resume", ok && hanging == 0, figure);
 }

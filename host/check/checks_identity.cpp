@@ -16,9 +16,9 @@ namespace {
 
 constexpr vst2::intptr kPlugCategSynth = 2;
 
-const char* const kCapabilities[] = {"sendVstEvents",    "sendVstMidiEvent", "receiveVstEvents",
-                                     "receiveVstMidiEvent", "receiveVstTimeInfo", "offline",
-                                     "midiProgramNames", "bypass"};
+const char* const kCapabilities[] = {
+    "sendVstEvents",      "sendVstMidiEvent", "receiveVstEvents", "receiveVstMidiEvent",
+    "receiveVstTimeInfo", "offline",          "midiProgramNames", "bypass"};
 
 struct Identity {
     std::string name, vendor, product;
@@ -154,14 +154,13 @@ void checkIdentity(Context& context) {
     for (std::size_t i = 0; i < first.outputs.size() && i < 4; ++i)
         pins += (i ? ", " : "") + (first.outputs[i] ? quoted(first.outputs[i]->label) : std::string("-"));
     std::string idText = fourCCText(plugin->uniqueId());
-    std::string figure = format("%s by %s, id %s, %s, %d in / %d out (%s), parameters %d, programs %d, flags %s, "
-                                "vst %ld: stable over 3 reads",
-                                quoted(first.name).c_str(), quoted(first.vendor).c_str(),
-                                idText.empty() ? format("0x%08x", unsigned(plugin->uniqueId())).c_str()
-                                               : idText.c_str(),
-                                categoryName(first.category).c_str(), plugin->numInputs(), plugin->numOutputs(),
-                                pins.c_str(), plugin->numParams(), plugin->numPrograms(),
-                                effectFlagNames(plugin->flags()).c_str(), long(first.vstVersion));
+    std::string figure = format(
+        "%s by %s, id %s, %s, %d in / %d out (%s), parameters %d, programs %d, flags %s, "
+        "vst %ld: stable over 3 reads",
+        quoted(first.name).c_str(), quoted(first.vendor).c_str(),
+        idText.empty() ? format("0x%08x", unsigned(plugin->uniqueId())).c_str() : idText.c_str(),
+        categoryName(first.category).c_str(), plugin->numInputs(), plugin->numOutputs(), pins.c_str(),
+        plugin->numParams(), plugin->numPrograms(), effectFlagNames(plugin->flags()).c_str(), long(first.vstVersion));
     context.report("identity", problems.empty(), problems.empty() ? figure : problems + " (" + figure + ")");
 }
 
@@ -207,10 +206,10 @@ void checkUnknownOpcodes(Context& context) {
         addProblem(problems, "wrote into the buffer for:" + wrote);
     if (capabilityYes > 0)
         addProblem(problems, format("%d unknown capability texts answered yes", capabilityYes));
-    std::string figure = format("%d calls with %zu unknown opcodes and 4 unknown capability texts", count,
-                                opcodes.size());
-    context.report("unknown-opcodes", problems.empty(), problems.empty() ? figure + ": all refused"
-                                                                         : problems + " (" + figure + ")");
+    std::string figure =
+        format("%d calls with %zu unknown opcodes and 4 unknown capability texts", count, opcodes.size());
+    context.report("unknown-opcodes", problems.empty(),
+                   problems.empty() ? figure + ": all refused" : problems + " (" + figure + ")");
 }
 
 namespace {
@@ -268,8 +267,8 @@ void checkOutOfRange(Context& context) {
     for (int i = 0; i < p.numParams(); ++i) {
         float v = p.parameter(i);
         if (!(v == before[std::size_t(i)] || (std::isnan(v) && std::isnan(before[std::size_t(i)])))) {
-            addProblem(problems, format("parameter %d changed from %g to %g", i, double(before[std::size_t(i)]),
-                                        double(v)));
+            addProblem(problems,
+                       format("parameter %d changed from %g to %g", i, double(before[std::size_t(i)]), double(v)));
             break;
         }
     }

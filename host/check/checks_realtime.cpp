@@ -65,14 +65,13 @@ void checkAudioThread(Context& context) {
     if (probe::countsHeap())
         context.report("audio-heap", counts.allocations == 0 && counts.frees == 0,
                        format("%llu allocations and %llu frees on the processing thread %s",
-                              (unsigned long long)counts.allocations, (unsigned long long)counts.frees,
-                              scope.c_str()));
+                              (unsigned long long)counts.allocations, (unsigned long long)counts.frees, scope.c_str()));
     else
         context.fail("audio-heap", "not counted: this program has no counting allocator");
     if (probe::countsLocks())
-        context.report("audio-locks", counts.locks == 0,
-                       format("%llu lock calls on the processing thread %s", (unsigned long long)counts.locks,
-                              scope.c_str()));
+        context.report(
+            "audio-locks", counts.locks == 0,
+            format("%llu lock calls on the processing thread %s", (unsigned long long)counts.locks, scope.c_str()));
     else
         context.pass("audio-locks", "not counted in this build: the sanitizer owns the lock calls");
 }

@@ -18,7 +18,9 @@ constexpr int kCompareBlock = 512;
 // plug-in that rounds its parameters on the way back.
 constexpr double kParameterTolerance = 1e-6;
 
-bool keepsChunks(const PluginHost& plugin) { return plugin.flags() & vst2::effFlagsProgramChunks; }
+bool keepsChunks(const PluginHost& plugin) {
+    return plugin.flags() & vst2::effFlagsProgramChunks;
+}
 
 std::vector<float> parameters(PluginHost& plugin) {
     std::vector<float> values;
@@ -192,9 +194,9 @@ void checkBadChunks(Context& context) {
         std::vector<std::uint8_t> bytes;
     };
     std::vector<Bad> bad;
-    for (std::size_t cut : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(60), std::size_t(118),
-                            std::size_t(119), std::size_t(120), std::size_t(121), std::size_t(200), size / 2,
-                            size > 128 ? size - 128 : 0, size - 1})
+    for (std::size_t cut :
+         {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(60), std::size_t(118), std::size_t(119),
+          std::size_t(120), std::size_t(121), std::size_t(200), size / 2, size > 128 ? size - 128 : 0, size - 1})
         if (cut > 0 && cut < size)
             bad.push_back({format("cut to %zu bytes", cut),
                            std::vector<std::uint8_t>(before->begin(), before->begin() + std::ptrdiff_t(cut))});

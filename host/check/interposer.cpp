@@ -84,7 +84,8 @@ namespace {
 
 // The C library's own function behind each interposed lock call, found on
 // first use (dlsym takes its loader lock directly, not through these).
-template <class Function> class NextSymbol {
+template <class Function>
+class NextSymbol {
 public:
     explicit constexpr NextSymbol(const char* name) : m_name(name) {}
     Function get() {

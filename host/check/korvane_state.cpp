@@ -11,7 +11,9 @@ constexpr vst2::int32 kUniqueId = vst2::int32('g') << 24 | vst2::int32('v') << 1
 
 } // namespace
 
-bool isKorvane(const PluginHost& plugin) { return plugin.uniqueId() == kUniqueId; }
+bool isKorvane(const PluginHost& plugin) {
+    return plugin.uniqueId() == kUniqueId;
+}
 
 std::optional<State> parse(const std::vector<std::uint8_t>& chunk) {
     if (chunk.size() < kHeaderSize)
@@ -81,9 +83,9 @@ std::vector<PatternRecord> randomPatterns(std::mt19937& random) {
         record.slot = slot;
         int n = length(random);
         for (int s = 0; s < n; ++s) {
-            auto step = std::array<std::uint8_t, 3>{std::uint8_t(percent(random) < 15 ? 0 : note(random)),
-                                                    std::uint8_t(percent(random) < 30),
-                                                    std::uint8_t(percent(random) < 30)};
+            auto step =
+                std::array<std::uint8_t, 3>{std::uint8_t(percent(random) < 15 ? 0 : note(random)),
+                                            std::uint8_t(percent(random) < 30), std::uint8_t(percent(random) < 30)};
             record.steps.push_back(step);
         }
         for (int c = nameLength(random); c > 0; --c)
@@ -97,9 +99,8 @@ int patternsNotDefault(const std::vector<PatternRecord>& patterns) {
     int differing = 0;
     for (const PatternRecord& record : patterns) {
         bool plain = record.steps.size() == 16 && record.name == "pattern " + std::to_string(record.slot + 1) &&
-                     std::all_of(record.steps.begin(), record.steps.end(), [](const auto& s) {
-                         return s[0] == 25 && s[1] == 0 && s[2] == 0;
-                     });
+                     std::all_of(record.steps.begin(), record.steps.end(),
+                                 [](const auto& s) { return s[0] == 25 && s[1] == 0 && s[2] == 0; });
         // Slot 0 holds the default line, which is not a new song's either.
         if (!plain && !(record.slot == 0 && record.name == "pattern 1" && record.steps.size() == 16))
             ++differing;

@@ -24,7 +24,7 @@ constexpr std::size_t kHeaderSize = 120; // version, count, 29 floats, pattern c
 bool isKorvane(const PluginHost& plugin);
 
 // Parameters the validator sets with intent.
-constexpr int kNbStep = 10;         // the current pattern's length
+constexpr int kNbStep = 10; // the current pattern's length
 constexpr int kTriggerPattern = 14; // switches to slot int(32 v)
 struct Setting {
     int index;

@@ -45,20 +45,41 @@ const std::vector<Check>& checks() {
          {"rates-blocks", "midi-tempo", "hanging-notes"},
          400,
          checkRatesAndBlocks},
-        {"variable-blocks", "a frame count that changes every block and runs past the announced size",
-         {"variable-blocks"}, 200, checkVariableBlocks},
-        {"suspend-resume", "suspend, change rate and block size, resume, many times", {"suspend-resume"}, 200,
+        {"variable-blocks",
+         "a frame count that changes every block and runs past the announced size",
+         {"variable-blocks"},
+         200,
+         checkVariableBlocks},
+        {"suspend-resume",
+         "suspend, change rate and block size, resume, many times",
+         {"suspend-resume"},
+         200,
          checkSuspendResume},
         {"editor", "the editor opens and closes while processing runs", {"editor"}, 120, checkEditor},
-        {"state-round-trip", "random state saved and restored into a fresh instance: parameters, patterns, audio",
-         {"state-round-trip"}, 200, checkStateRoundTrip},
-        {"bad-chunks", "truncated, zeroed and random chunks: no crash, state unchanged", {"bad-chunks"}, 200,
+        {"state-round-trip",
+         "random state saved and restored into a fresh instance: parameters, patterns, audio",
+         {"state-round-trip"},
+         200,
+         checkStateRoundTrip},
+        {"bad-chunks",
+         "truncated, zeroed and random chunks: no crash, state unchanged",
+         {"bad-chunks"},
+         200,
          checkBadChunks},
-        {"automation", "parameters and pattern operations from another thread while the audio thread processes",
-         {"automation"}, 120, checkAutomation},
-        {"audio-thread", "heap and lock calls on the processing thread", {"audio-heap", "audio-locks"}, 200,
+        {"automation",
+         "parameters and pattern operations from another thread while the audio thread processes",
+         {"automation"},
+         120,
+         checkAutomation},
+        {"audio-thread",
+         "heap and lock calls on the processing thread",
+         {"audio-heap", "audio-locks"},
+         200,
          checkAudioThread},
-        {"denormals", "long silence after loud notes costs no more CPU per block than playing", {"denormals"}, 300,
+        {"denormals",
+         "long silence after loud notes costs no more CPU per block than playing",
+         {"denormals"},
+         300,
          checkDenormals},
     };
     return table;
@@ -67,7 +88,8 @@ const std::vector<Check>& checks() {
 // One line of the pipe protocol: no tabs or line breaks inside a field.
 std::string flat(const std::string& text) {
     std::string out = text;
-    std::replace_if(out.begin(), out.end(), [](char c) { return c == '\n' || c == '\t' || c == '\r'; }, ' ');
+    std::replace_if(
+        out.begin(), out.end(), [](char c) { return c == '\n' || c == '\t' || c == '\r'; }, ' ');
     return out;
 }
 
@@ -141,7 +163,8 @@ std::string describeEnd(int status) {
 // Splits a byte stream into lines.
 class LineReader {
 public:
-    template <class F> void feed(const char* data, std::size_t n, F&& onLine) {
+    template <class F>
+    void feed(const char* data, std::size_t n, F&& onLine) {
         m_partial.append(data, n);
         std::size_t start = 0, end;
         while ((end = m_partial.find('\n', start)) != std::string::npos) {
@@ -155,7 +178,8 @@ public:
             m_partial.clear();
         }
     }
-    template <class F> void finish(F&& onLine) {
+    template <class F>
+    void finish(F&& onLine) {
         if (!m_partial.empty())
             onLine(m_partial);
         m_partial.clear();
@@ -403,11 +427,11 @@ bool loads(const Loader& loader, const Options& options, std::string& error) {
             why.append(chunk, std::size_t(n));
     close(fds[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return true;
-    error = WIFEXITED(status) && WEXITSTATUS(status) == 3 ? why : "the plug-in " + describeEnd(status) + " while loading";
+    error =
+        WIFEXITED(status) && WEXITSTATUS(status) == 3 ? why : "the plug-in " + describeEnd(status) + " while loading";
     return false;
 }
 

@@ -22,7 +22,9 @@ double threadSeconds() {
 
 } // namespace
 
-double OutputWatch::rms() const { return frames > 0 ? std::sqrt(sumSquares / double(frames)) : 0.0; }
+double OutputWatch::rms() const {
+    return frames > 0 ? std::sqrt(sumSquares / double(frames)) : 0.0;
+}
 
 void OutputWatch::add(const OutputWatch& other) {
     peak = std::max(peak, other.peak);

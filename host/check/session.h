@@ -35,8 +35,8 @@ struct OutputWatch {
 class Session {
 public:
     struct Setup {
-        bool feedInput = true;     // a loud two-tone signal on every input
-        bool playNotes = true;     // a note on every beat while the transport plays
+        bool feedInput = true; // a loud two-tone signal on every input
+        bool playNotes = true; // a note on every beat while the transport plays
         bool triggerNotes = false; // every fourth of those notes is one of the lowest four
         int velocity = 100;
     };
@@ -97,7 +97,7 @@ private:
 // Note-ons against the host's sixteenth-note grid counted from the transport start.
 struct GridFit {
     int notes = 0;
-    double tempo = 0.0;     // measured from the gaps between notes; 0 with fewer than two notes
+    double tempo = 0.0; // measured from the gaps between notes; 0 with fewer than two notes
     double maxOffset = 0.0; // frames from the nearest sixteenth
 };
 GridFit fitGrid(const std::vector<OutNote>& notes, std::uint64_t from, std::uint64_t to, double rate, double tempo);

@@ -23,7 +23,8 @@ struct ParentWindow::Xlib {
             dlclose(library);
     }
 
-    template <class F> bool find(F& function, const char* name) {
+    template <class F>
+    bool find(F& function, const char* name) {
         function = reinterpret_cast<F>(dlsym(library, name));
         return function != nullptr;
     }
@@ -55,9 +56,9 @@ std::unique_ptr<ParentWindow> ParentWindow::open(int width, int height, std::str
         why = "cannot open the X display";
         return nullptr;
     }
-    window->m_window = x->createSimpleWindow(window->m_display, x->defaultRootWindow(window->m_display), 0, 0,
-                                             unsigned(width > 0 ? width : 640), unsigned(height > 0 ? height : 480),
-                                             0, 0, 0);
+    window->m_window =
+        x->createSimpleWindow(window->m_display, x->defaultRootWindow(window->m_display), 0, 0,
+                              unsigned(width > 0 ? width : 640), unsigned(height > 0 ? height : 480), 0, 0, 0);
     x->mapWindow(window->m_display, window->m_window);
     x->flush(window->m_display);
     window->m_x = std::move(x);
@@ -74,7 +75,9 @@ ParentWindow::~ParentWindow() {
     }
 }
 
-void* ParentWindow::handle() const { return reinterpret_cast<void*>(m_window); }
+void* ParentWindow::handle() const {
+    return reinterpret_cast<void*>(m_window);
+}
 
 void ParentWindow::pump() {
     if (!m_x || !m_display)

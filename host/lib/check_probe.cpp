@@ -33,11 +33,19 @@ void noteLock() {
         g_locks.fetch_add(1, std::memory_order_relaxed);
 }
 
-void declareHeapLayer() { g_heapLayer.store(true); }
-void declareLockLayer() { g_lockLayer.store(true); }
+void declareHeapLayer() {
+    g_heapLayer.store(true);
+}
+void declareLockLayer() {
+    g_lockLayer.store(true);
+}
 
-bool countsHeap() { return g_heapLayer.load(); }
-bool countsLocks() { return g_lockLayer.load(); }
+bool countsHeap() {
+    return g_heapLayer.load();
+}
+bool countsLocks() {
+    return g_lockLayer.load();
+}
 
 Counts counts() {
     return {g_allocations.load(), g_frees.load(), g_locks.load()};
@@ -49,10 +57,18 @@ void reset() {
     g_locks.store(0);
 }
 
-PluginScope::PluginScope() : m_previous(t_counting) { t_counting = true; }
-PluginScope::~PluginScope() { t_counting = m_previous; }
-HostScope::HostScope() : m_previous(t_counting) { t_counting = false; }
-HostScope::~HostScope() { t_counting = m_previous; }
+PluginScope::PluginScope() : m_previous(t_counting) {
+    t_counting = true;
+}
+PluginScope::~PluginScope() {
+    t_counting = m_previous;
+}
+HostScope::HostScope() : m_previous(t_counting) {
+    t_counting = false;
+}
+HostScope::~HostScope() {
+    t_counting = m_previous;
+}
 
 } // namespace korvane::host::probe
 
@@ -63,8 +79,12 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(cons
 
 namespace {
 
-void onSanitizerMalloc(const volatile void*, std::size_t) { korvane::host::probe::noteAllocation(); }
-void onSanitizerFree(const volatile void*) { korvane::host::probe::noteFree(); }
+void onSanitizerMalloc(const volatile void*, std::size_t) {
+    korvane::host::probe::noteAllocation();
+}
+void onSanitizerFree(const volatile void*) {
+    korvane::host::probe::noteFree();
+}
 
 const bool g_hooksInstalled = [] {
     bool installed = __sanitizer_install_malloc_and_free_hooks(onSanitizerMalloc, onSanitizerFree) != 0;

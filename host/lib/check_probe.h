@@ -14,7 +14,7 @@ namespace korvane::host::probe {
 struct Counts {
     std::uint64_t allocations = 0; // malloc, calloc, realloc, the aligned forms (new goes through them)
     std::uint64_t frees = 0;
-    std::uint64_t locks = 0;       // mutex, read-write lock, spin lock and semaphore waits
+    std::uint64_t locks = 0; // mutex, read-write lock, spin lock and semaphore waits
 };
 
 bool countsHeap();

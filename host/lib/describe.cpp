@@ -48,9 +48,9 @@ std::string fourCCText(vst2::int32 code) {
 }
 
 std::string categoryName(vst2::intptr category) {
-    static const char* const names[] = {"unknown",     "effect",   "synth",           "analysis",
-                                        "mastering",   "spacializer", "room fx",      "surround fx",
-                                        "restoration", "offline process", "shell",    "generator"};
+    static const char* const names[] = {"unknown",     "effect",          "synth",   "analysis",
+                                        "mastering",   "spacializer",     "room fx", "surround fx",
+                                        "restoration", "offline process", "shell",   "generator"};
     if (category < 0 || category >= vst2::intptr(std::size(names)))
         return "unknown";
     return names[category];
@@ -58,12 +58,9 @@ std::string categoryName(vst2::intptr category) {
 
 std::string effectFlagNames(vst2::int32 flags) {
     static const FlagName names[] = {
-        {vst2::effFlagsHasEditor, "has-editor"},
-        {vst2::effFlagsCanReplacing, "can-replacing"},
-        {vst2::effFlagsProgramChunks, "program-chunks"},
-        {vst2::effFlagsIsSynth, "is-synth"},
-        {vst2::effFlagsNoSoundInStop, "no-sound-in-stop"},
-        {vst2::effFlagsCanDoubleReplacing, "can-double-replacing"},
+        {vst2::effFlagsHasEditor, "has-editor"},           {vst2::effFlagsCanReplacing, "can-replacing"},
+        {vst2::effFlagsProgramChunks, "program-chunks"},   {vst2::effFlagsIsSynth, "is-synth"},
+        {vst2::effFlagsNoSoundInStop, "no-sound-in-stop"}, {vst2::effFlagsCanDoubleReplacing, "can-double-replacing"},
     };
     return flagNames(flags, names, std::size(names));
 }

@@ -106,7 +106,9 @@ void copyBounded(void* destination, const char* text, std::size_t size) {
     out[n] = '\0';
 }
 
-std::string boundedString(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
+std::string boundedString(const char* text, std::size_t size) {
+    return std::string(text, strnlen(text, size));
+}
 
 constexpr float kGuardValue = 1.0e9f;
 
@@ -229,12 +231,24 @@ std::string PluginHost::text(vst2::int32 opcode, vst2::int32 index) {
     return boundedString(buffer, kTextBuffer - 1);
 }
 
-std::string PluginHost::effectName() { return text(vst2::effGetEffectName, 0); }
-std::string PluginHost::vendorString() { return text(vst2::effGetVendorString, 0); }
-std::string PluginHost::productString() { return text(vst2::effGetProductString, 0); }
-vst2::intptr PluginHost::vendorVersion() { return dispatch(vst2::effGetVendorVersion); }
-vst2::intptr PluginHost::vstVersion() { return dispatch(vst2::effGetVstVersion); }
-vst2::intptr PluginHost::category() { return dispatch(vst2::effGetPlugCategory); }
+std::string PluginHost::effectName() {
+    return text(vst2::effGetEffectName, 0);
+}
+std::string PluginHost::vendorString() {
+    return text(vst2::effGetVendorString, 0);
+}
+std::string PluginHost::productString() {
+    return text(vst2::effGetProductString, 0);
+}
+vst2::intptr PluginHost::vendorVersion() {
+    return dispatch(vst2::effGetVendorVersion);
+}
+vst2::intptr PluginHost::vstVersion() {
+    return dispatch(vst2::effGetVstVersion);
+}
+vst2::intptr PluginHost::category() {
+    return dispatch(vst2::effGetPlugCategory);
+}
 
 vst2::intptr PluginHost::canDo(const std::string& capability) {
     char buffer[kTextBuffer] = {};
@@ -277,7 +291,9 @@ void PluginHost::setBlockSize(int frames) {
     dispatch(vst2::effSetBlockSize, 0, frames);
 }
 
-int PluginHost::frameLimit() const { return std::max(m_blockSize, std::min(m_config.maxFrames, 1 << 20)); }
+int PluginHost::frameLimit() const {
+    return std::max(m_blockSize, std::min(m_config.maxFrames, 1 << 20));
+}
 
 void PluginHost::sizeBuffers() {
     std::size_t length = std::size_t(frameLimit()) + kGuardFrames;
@@ -349,7 +365,8 @@ bool PluginHost::process(int frames) {
     }
     bool overrun = false;
     for (auto& channel : m_outputs)
-        overrun = overrun || std::any_of(channel.begin() + frames, channel.end(), [](float v) { return v != kGuardValue; });
+        overrun =
+            overrun || std::any_of(channel.begin() + frames, channel.end(), [](float v) { return v != kGuardValue; });
     if (overrun)
         ++m_overruns;
     m_lastFrames = frames;
@@ -371,21 +388,37 @@ const float* PluginHost::output(int channel) const {
     return m_outputs[std::size_t(channel)].data();
 }
 
-float PluginHost::parameter(int index) { return m_effect->getParameter ? m_effect->getParameter(m_effect, index) : 0.0f; }
+float PluginHost::parameter(int index) {
+    return m_effect->getParameter ? m_effect->getParameter(m_effect, index) : 0.0f;
+}
 
 void PluginHost::setParameter(int index, float value) {
     if (m_effect->setParameter)
         m_effect->setParameter(m_effect, index, value);
 }
 
-std::string PluginHost::paramName(int index) { return text(vst2::effGetParamName, index); }
-std::string PluginHost::paramLabel(int index) { return text(vst2::effGetParamLabel, index); }
-std::string PluginHost::paramDisplay(int index) { return text(vst2::effGetParamDisplay, index); }
-bool PluginHost::canBeAutomated(int index) { return dispatch(vst2::effCanBeAutomated, index) != 0; }
+std::string PluginHost::paramName(int index) {
+    return text(vst2::effGetParamName, index);
+}
+std::string PluginHost::paramLabel(int index) {
+    return text(vst2::effGetParamLabel, index);
+}
+std::string PluginHost::paramDisplay(int index) {
+    return text(vst2::effGetParamDisplay, index);
+}
+bool PluginHost::canBeAutomated(int index) {
+    return dispatch(vst2::effCanBeAutomated, index) != 0;
+}
 
-vst2::intptr PluginHost::program() { return dispatch(vst2::effGetProgram); }
-void PluginHost::setProgram(int number) { dispatch(vst2::effSetProgram, 0, number); }
-std::string PluginHost::programName() { return text(vst2::effGetProgramName, 0); }
+vst2::intptr PluginHost::program() {
+    return dispatch(vst2::effGetProgram);
+}
+void PluginHost::setProgram(int number) {
+    dispatch(vst2::effSetProgram, 0, number);
+}
+std::string PluginHost::programName() {
+    return text(vst2::effGetProgramName, 0);
+}
 
 void PluginHost::setProgramName(const std::string& name) {
     char buffer[kTextBuffer] = {};
@@ -430,8 +463,12 @@ std::optional<PinInfo> PluginHost::pin(vst2::int32 opcode, int index) {
                    p.arrangementType};
 }
 
-std::optional<PinInfo> PluginHost::inputPin(int index) { return pin(vst2::effGetInputProperties, index); }
-std::optional<PinInfo> PluginHost::outputPin(int index) { return pin(vst2::effGetOutputProperties, index); }
+std::optional<PinInfo> PluginHost::inputPin(int index) {
+    return pin(vst2::effGetInputProperties, index);
+}
+std::optional<PinInfo> PluginHost::outputPin(int index) {
+    return pin(vst2::effGetOutputProperties, index);
+}
 
 std::optional<vst2::ERect> PluginHost::editorRect() {
     vst2::ERect* rect = nullptr;
@@ -460,9 +497,15 @@ void PluginHost::closeEditor() {
     m_editorOpen = false;
 }
 
-int PluginHost::timeRequests() const { return locked(m_timeRequests); }
-vst2::int32 PluginHost::lastTimeRequest() const { return locked(m_lastTimeRequest); }
-std::vector<ReceivedEvent> PluginHost::receivedEvents() const { return locked(m_received); }
+int PluginHost::timeRequests() const {
+    return locked(m_timeRequests);
+}
+vst2::int32 PluginHost::lastTimeRequest() const {
+    return locked(m_lastTimeRequest);
+}
+std::vector<ReceivedEvent> PluginHost::receivedEvents() const {
+    return locked(m_received);
+}
 
 std::vector<ReceivedEvent> PluginHost::takeReceivedEvents() {
     std::vector<ReceivedEvent> events;
@@ -472,23 +515,37 @@ std::vector<ReceivedEvent> PluginHost::takeReceivedEvents() {
     return events;
 }
 
-std::size_t PluginHost::droppedEvents() const { return locked(m_dropped); }
-std::vector<Automation> PluginHost::automation() const { return locked(m_automation); }
+std::size_t PluginHost::droppedEvents() const {
+    return locked(m_dropped);
+}
+std::vector<Automation> PluginHost::automation() const {
+    return locked(m_automation);
+}
 
 void PluginHost::clearAutomation() {
     std::lock_guard lock(m_recordLock);
     m_automation.clear();
 }
 
-int PluginHost::beginEdits() const { return locked(m_beginEdits); }
-int PluginHost::endEdits() const { return locked(m_endEdits); }
-int PluginHost::displayUpdates() const { return locked(m_displayUpdates); }
-int PluginHost::ioChanges() const { return locked(m_ioChanges); }
-std::optional<WindowSize> PluginHost::requestedWindowSize() const { return locked(m_windowSize); }
+int PluginHost::beginEdits() const {
+    return locked(m_beginEdits);
+}
+int PluginHost::endEdits() const {
+    return locked(m_endEdits);
+}
+int PluginHost::displayUpdates() const {
+    return locked(m_displayUpdates);
+}
+int PluginHost::ioChanges() const {
+    return locked(m_ioChanges);
+}
+std::optional<WindowSize> PluginHost::requestedWindowSize() const {
+    return locked(m_windowSize);
+}
 
 bool PluginHost::hostCanDo(const char* capability) {
-    static const char* const supported[] = {"sendVstEvents",       "sendVstMidiEvent", "sendVstTimeInfo",
-                                            "receiveVstEvents",    "receiveVstMidiEvent", "sizeWindow"};
+    static const char* const supported[] = {"sendVstEvents",    "sendVstMidiEvent",    "sendVstTimeInfo",
+                                            "receiveVstEvents", "receiveVstMidiEvent", "sizeWindow"};
     if (!capability)
         return false;
     // A capability string longer than any known one needs no further reading.

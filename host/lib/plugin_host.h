@@ -23,8 +23,8 @@ namespace korvane::host {
 
 struct HostConfig {
     double sampleRate = 44100.0; // answered from the start, even while the plug-in is built
-    int blockSize = 512;         // 1..65536
-    int maxFrames = 0;           // blocks may run up to this many frames, past the announced size (0: up to it)
+    int blockSize = 512; // 1..65536
+    int maxFrames = 0; // blocks may run up to this many frames, past the announced size (0: up to it)
     std::size_t eventCapacity = 65536; // events from the plug-in kept until cleared; later ones are counted as dropped
 };
 
@@ -39,8 +39,8 @@ struct MidiMessage {
 
 // An event the plug-in handed to the host.
 struct ReceivedEvent {
-    std::uint64_t block = 0;   // index of the block being processed, or of the next block when sent outside processing
-    int blockFrames = 0;       // frames of that block while processing, 0 outside
+    std::uint64_t block = 0; // index of the block being processed, or of the next block when sent outside processing
+    int blockFrames = 0; // frames of that block while processing, 0 outside
     bool duringProcess = false;
     vst2::int32 type = 0;
     vst2::int32 byteSize = 0;
@@ -71,9 +71,9 @@ public:
     // Texts from the plug-in are read from zeroed buffers of this size and always terminated.
     static constexpr int kTextBuffer = 256;
     static constexpr int kMaxChannels = 64;
-    static constexpr int kMaxCount = 65536;       // parameters, programs
+    static constexpr int kMaxCount = 65536; // parameters, programs
     static constexpr std::size_t kMaxChunk = 64u << 20;
-    static constexpr int kGuardFrames = 16;       // checked past each output block
+    static constexpr int kGuardFrames = 16; // checked past each output block
     static constexpr vst2::int32 kVendorVersion = 1;
 
     // Loads a plug-in file through VSTPluginMain (or the old "main") and opens it.
@@ -109,10 +109,10 @@ public:
 
     // Set-up, outside processing.
     // Both suspend a resumed plug-in for the change and resume it after.
-    void setSampleRate(double rate);  // > 0
-    void setBlockSize(int frames);    // 1..65536, sizes the host's buffers
-    void resume();                    // effMainsChanged on
-    void suspend();                   // effMainsChanged off
+    void setSampleRate(double rate); // > 0
+    void setBlockSize(int frames); // 1..65536, sizes the host's buffers
+    void resume(); // effMainsChanged on
+    void suspend(); // effMainsChanged off
     bool resumed() const { return m_resumed; }
     double sampleRate() const { return m_sampleRate; }
     int blockSize() const { return m_blockSize; }
@@ -122,8 +122,8 @@ public:
     void queueMidi(const MidiMessage& message);
     // Runs one block of 0..max(blockSize, maxFrames) frames; false (nothing called) otherwise.
     bool process(int frames);
-    float* input(int channel);               // 0..numInputs-1; the test may fill it
-    const float* output(int channel) const;  // 0..numOutputs-1, the last block's frames
+    float* input(int channel); // 0..numInputs-1; the test may fill it
+    const float* output(int channel) const; // 0..numOutputs-1, the last block's frames
     std::uint64_t blocksProcessed() const { return m_blocks.load(); }
     int outputOverruns() const { return m_overruns; } // blocks in which the plug-in wrote past the frames it was given
 
@@ -192,7 +192,8 @@ private:
     int frameLimit() const;
     void sendQueuedEvents();
     void collectEvents(const void* events);
-    template <class T> T locked(const T& record) const {
+    template <class T>
+    T locked(const T& record) const {
         std::lock_guard lock(m_recordLock);
         return record;
     }

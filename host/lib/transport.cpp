@@ -10,7 +10,9 @@ void Transport::setSampleRate(double rate) {
         m_sampleRate = rate;
 }
 
-void Transport::setTempo(double bpm) { m_tempo = bpm; }
+void Transport::setTempo(double bpm) {
+    m_tempo = bpm;
+}
 
 void Transport::setTimeSignature(vst2::int32 numerator, vst2::int32 denominator) {
     m_numerator = numerator;
@@ -35,9 +37,13 @@ void Transport::setRecording(bool recording) {
     m_recording = recording;
 }
 
-void Transport::setOfferedFlags(vst2::int32 validFlags) { m_offered = validFlags & kAllValid; }
+void Transport::setOfferedFlags(vst2::int32 validFlags) {
+    m_offered = validFlags & kAllValid;
+}
 
-bool Transport::tempoUsable() const { return std::isfinite(m_tempo) && m_tempo > 0.0; }
+bool Transport::tempoUsable() const {
+    return std::isfinite(m_tempo) && m_tempo > 0.0;
+}
 
 void Transport::fill(vst2::VstTimeInfo& info) const {
     info = {};

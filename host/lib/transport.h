@@ -13,10 +13,10 @@ public:
                                              vst2::kVstBarsValid | vst2::kVstTimeSigValid | vst2::kVstClockValid;
 
     void setSampleRate(double rate); // > 0; other values are ignored
-    void setTempo(double bpm);       // any value, even 0, negative or NaN: reported as it stands
+    void setTempo(double bpm); // any value, even 0, negative or NaN: reported as it stands
     void setTimeSignature(vst2::int32 numerator, vst2::int32 denominator); // any values, reported as they stand
-    void setPlaying(bool playing);   // a change raises the changed flag for the next block
-    void locate(double ppq);         // jumps to a quarter-note position; raises the changed flag
+    void setPlaying(bool playing); // a change raises the changed flag for the next block
+    void locate(double ppq); // jumps to a quarter-note position; raises the changed flag
     void setRecording(bool recording);
     void setOfferedFlags(vst2::int32 validFlags); // which validity flags the host offers (default kAllValid)
 

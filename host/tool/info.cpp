@@ -20,7 +20,9 @@ const char* const kCapabilities[] = {
     "receiveVstTimeInfo", "offline",          "midiProgramNames", "bypass",
 };
 
-std::string orNone(const std::string& names) { return names.empty() ? "none" : names; }
+std::string orNone(const std::string& names) {
+    return names.empty() ? "none" : names;
+}
 
 const char* answerText(vst2::intptr answer) {
     if (answer > 0)
@@ -39,8 +41,8 @@ void printPins(PluginHost& plugin, const char* kind, int count, bool output) {
             continue;
         }
         std::printf("%s %d: label %s, short %s, flags 0x%x (%s), arrangement %d\n", kind, i, quoted(pin->label).c_str(),
-                    quoted(pin->shortLabel).c_str(), unsigned(pin->flags), orNone(host::pinFlagNames(pin->flags)).c_str(),
-                    int(pin->arrangement));
+                    quoted(pin->shortLabel).c_str(), unsigned(pin->flags),
+                    orNone(host::pinFlagNames(pin->flags)).c_str(), int(pin->arrangement));
     }
 }
 
@@ -68,7 +70,8 @@ int runInfo(const Arguments& arguments) {
     std::printf("effect version: %d\n", int(plugin->effect().version));
     std::printf("vst version: %" PRIdPTR "\n", plugin->vstVersion());
     std::printf("category: %s (%" PRIdPTR ")\n", host::categoryName(category).c_str(), category);
-    std::printf("flags: 0x%x (%s)\n", unsigned(plugin->flags()), orNone(host::effectFlagNames(plugin->flags())).c_str());
+    std::printf("flags: 0x%x (%s)\n", unsigned(plugin->flags()),
+                orNone(host::effectFlagNames(plugin->flags())).c_str());
     std::printf("programs: %d\n", plugin->numPrograms());
     std::printf("parameters: %d\n", plugin->numParams());
     std::printf("initial delay: %d\n", int(plugin->effect().initialDelay));
@@ -79,9 +82,9 @@ int runInfo(const Arguments& arguments) {
         std::printf("can do %s: %s (%" PRIdPTR ")\n", capability, answerText(answer), answer);
     }
     for (int i = 0; i < plugin->numParams(); ++i) {
-        std::printf("parameter %d: name %s, label %s, value %.6f, display %s\n", i, quoted(plugin->paramName(i)).c_str(),
-                    quoted(plugin->paramLabel(i)).c_str(), double(plugin->parameter(i)),
-                    quoted(plugin->paramDisplay(i)).c_str());
+        std::printf("parameter %d: name %s, label %s, value %.6f, display %s\n", i,
+                    quoted(plugin->paramName(i)).c_str(), quoted(plugin->paramLabel(i)).c_str(),
+                    double(plugin->parameter(i)), quoted(plugin->paramDisplay(i)).c_str());
     }
     return kExitOk;
 }

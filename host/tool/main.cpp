@@ -73,4 +73,6 @@ int run(int argc, char** argv) {
 
 } // namespace korvane::tool
 
-int main(int argc, char** argv) { return korvane::tool::run(argc, argv); }
+int main(int argc, char** argv) {
+    return korvane::tool::run(argc, argv);
+}

@@ -30,8 +30,8 @@ public:
 
 private:
     struct Proto {
-        double k;  // selectivity: tan^2 of half the pass-band edge
-        double q;  // nome of k
+        double k; // selectivity: tan^2 of half the pass-band edge
+        double q; // nome of k
     };
 
     static bool valid_args(double attenuation, double transition);

@@ -10,8 +10,7 @@ constexpr double kBeta = 8.0;
 
 } // namespace
 
-InterpPack::InterpPack()
-    : _coef(std::size_t(NBR_PHASES) * NBR_TAPS), _slope(std::size_t(NBR_PHASES) * NBR_TAPS) {
+InterpPack::InterpPack() : _coef(std::size_t(NBR_PHASES) * NBR_TAPS), _slope(std::size_t(NBR_PHASES) * NBR_TAPS) {
     std::vector<double> rows(std::size_t(NBR_PHASES + 1) * NBR_TAPS);
     for (int p = 0; p <= NBR_PHASES; ++p) {
         const double phase = double(p) / NBR_PHASES;

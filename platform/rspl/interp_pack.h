@@ -12,7 +12,7 @@ namespace rspl {
 // so it suits reading a table at most one sample per output sample.
 class InterpPack {
 public:
-    static constexpr int HALF_LEN = 24;           // kernel reach on each side, samples
+    static constexpr int HALF_LEN = 24; // kernel reach on each side, samples
     static constexpr int NBR_TAPS = 2 * HALF_LEN; // samples under the kernel
     // 2^PHASE_BITS kernel phases per sample, blended linearly; 64 keep the
     // whole table in the first-level cache.
@@ -59,7 +59,8 @@ public:
 private:
     using V4 = float __attribute__((vector_size(16)));
     using V8 = float __attribute__((vector_size(32)));
-    template <class V> static V load(const float* p) {
+    template <class V>
+    static V load(const float* p) {
         V v;
         std::memcpy(&v, p, sizeof(v));
         return v;

@@ -2,10 +2,10 @@
 
 namespace rspl {
 
-bool MipMapFlt::init_sample(long len, long add_len_pre, long add_len_post, int nbr_tables,
-                            const double imp[], int nbr_taps) {
-    if (len < 1 || len > MAX_LEN || add_len_pre < 0 || add_len_post < 0 || nbr_tables < 1 ||
-        nbr_tables > MAX_TABLES || imp == nullptr || nbr_taps < 1 || (nbr_taps & 1) == 0) {
+bool MipMapFlt::init_sample(long len, long add_len_pre, long add_len_post, int nbr_tables, const double imp[],
+                            int nbr_taps) {
+    if (len < 1 || len > MAX_LEN || add_len_pre < 0 || add_len_post < 0 || nbr_tables < 1 || nbr_tables > MAX_TABLES ||
+        imp == nullptr || nbr_taps < 1 || (nbr_taps & 1) == 0) {
         return false;
     }
     _len = len;

@@ -17,8 +17,7 @@ public:
     // len 1..MAX_LEN samples; add_len_pre, add_len_post >= 0; nbr_tables 1..MAX_TABLES;
     // imp: odd-length low-pass (nbr_taps >= 1) with its pass band up to 0.2 and its
     // stop band from 0.3. Allocates. On bad input returns false and leaves the store as it was.
-    bool init_sample(long len, long add_len_pre, long add_len_post, int nbr_tables,
-                     const double imp[], int nbr_taps);
+    bool init_sample(long len, long add_len_pre, long add_len_post, int nbr_tables, const double imp[], int nbr_taps);
     // nbr_spl must equal the length given to init_sample. Builds every level.
     bool fill_sample(const float data[], long nbr_spl);
 

@@ -48,13 +48,11 @@ void ResamplerFlt::clear_buffers() {
 
 bool ResamplerFlt::playable() const {
     return _interp != nullptr && _spl != nullptr && _spl->is_ready() &&
-           _spl->get_len_pre() >= InterpPack::get_len_pre() &&
-           _spl->get_len_post() >= InterpPack::get_len_post();
+           _spl->get_len_pre() >= InterpPack::get_len_pre() && _spl->get_len_post() >= InterpPack::get_len_post();
 }
 
 uint64_t ResamplerFlt::loop_len() const {
-    return (_spl != nullptr && _spl->get_sample_len() > 0) ? uint64_t(_spl->get_sample_len()) << 32
-                                                           : 0;
+    return (_spl != nullptr && _spl->get_sample_len() > 0) ? uint64_t(_spl->get_sample_len()) << 32 : 0;
 }
 
 void ResamplerFlt::set_pitch(int64_t pitch) {
@@ -125,7 +123,8 @@ void ResamplerFlt::interpolate_run_avx(float dest[], long nbr_spl) {
     interpolate_run<true>(dest, nbr_spl);
 }
 
-template <bool Avx> inline void ResamplerFlt::interpolate_run(float dest[], long nbr_spl) {
+template <bool Avx>
+inline void ResamplerFlt::interpolate_run(float dest[], long nbr_spl) {
     const uint64_t len = loop_len();
     if (_pos >= len) {
         _pos %= len;
@@ -140,11 +139,12 @@ template <bool Avx> inline void ResamplerFlt::interpolate_run(float dest[], long
 
     for (long i = 0; i < nbr_spl; ++i) {
         const uint64_t pc = _pos >> _level;
-        float y = Avx ? ip.interpolate_avx(cur + (pc >> 32), uint32_t(pc)) : ip.interpolate(cur + (pc >> 32), uint32_t(pc));
+        float y =
+            Avx ? ip.interpolate_avx(cur + (pc >> 32), uint32_t(pc)) : ip.interpolate(cur + (pc >> 32), uint32_t(pc));
         if (_fade_left > 0) {
             const uint64_t po = _pos >> _old_level;
-            const float yo =
-                Avx ? ip.interpolate_avx(old + (po >> 32), uint32_t(po)) : ip.interpolate(old + (po >> 32), uint32_t(po));
+            const float yo = Avx ? ip.interpolate_avx(old + (po >> 32), uint32_t(po))
+                                 : ip.interpolate(old + (po >> 32), uint32_t(po));
             const float w = float(_fade_left) * (1.0f / float(FADE_LEN + 1));
             y += w * (yo - y);
             --_fade_left;

@@ -43,7 +43,8 @@ public:
 
 private:
     // The block loop with the kernel's plain or AVX form.
-    template <bool Avx> void interpolate_run(float dest[], long nbr_spl);
+    template <bool Avx>
+    void interpolate_run(float dest[], long nbr_spl);
     __attribute__((target("avx"), flatten)) void interpolate_run_avx(float dest[], long nbr_spl);
     bool playable() const;
     uint64_t loop_len() const;
@@ -54,7 +55,7 @@ private:
     const MipMapFlt* _spl = nullptr;
     int64_t _pitch = 0;
     uint64_t _step = uint64_t(1) << 32; // level-0 samples per output sample, 32.32
-    uint64_t _pos = 0;                  // level-0 position, 32.32, below loop_len()
+    uint64_t _pos = 0; // level-0 position, 32.32, below loop_len()
     int _level = 0;
     int _old_level = 0;
     int _fade_left = 0; // samples of crossfade still to play

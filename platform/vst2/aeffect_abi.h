@@ -11,8 +11,8 @@ using int32 = std::int32_t;
 using intptr = std::intptr_t;
 
 constexpr int32 fourCC(char a, char b, char c, char d) {
-    return (int32(std::uint8_t(a)) << 24) | (int32(std::uint8_t(b)) << 16) |
-           (int32(std::uint8_t(c)) << 8) | int32(std::uint8_t(d));
+    return (int32(std::uint8_t(a)) << 24) | (int32(std::uint8_t(b)) << 16) | (int32(std::uint8_t(c)) << 8) |
+           int32(std::uint8_t(d));
 }
 
 constexpr int32 kEffectMagic = fourCC('V', 's', 't', 'P');

@@ -2,8 +2,7 @@
 
 namespace vst2 {
 
-AudioEffectX::AudioEffectX(HostCallback master, int32 programs, int32 params)
-    : AudioEffect(master, programs, params) {}
+AudioEffectX::AudioEffectX(HostCallback master, int32 programs, int32 params) : AudioEffect(master, programs, params) {}
 
 void AudioEffectX::isSynth(bool state) {
     if (state)

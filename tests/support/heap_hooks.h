@@ -103,4 +103,3 @@ int posix_memalign(void** out, std::size_t a, std::size_t n) noexcept {
 }
 }
 #endif
-

@@ -101,9 +101,9 @@ public:
     bool keepAudio = false;
     std::vector<float> audioL, audioR;
     std::vector<MidiOut> events;
-    int handOvers = 0;            // sendVstEventsToHost calls
+    int handOvers = 0; // sendVstEventsToHost calls
     int handOversOutsideBlock = 0; // of them, outside processReplacing
-    bool descendingSeen = false;   // a hand-over whose frames were not ascending
+    bool descendingSeen = false; // a hand-over whose frames were not ascending
 
 private:
     void ensure(int n) {
