@@ -2,7 +2,7 @@
 // makes while it plays. Each does nothing while no window is open.
 #pragma once
 
-#include "vst2/aeffeditor.h"
+#include "platform/vst2/aeffeditor.h"
 
 #include <atomic>
 

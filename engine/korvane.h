@@ -22,7 +22,7 @@
 #include "engine/model/song.h"
 #include "engine/params.h"
 #include "engine/pattern_retire.h"
-#include "vst2/audioeffectx.h"
+#include "platform/vst2/audioeffectx.h"
 
 #include <array>
 #include <atomic>
@@ -416,7 +416,7 @@ private:
     void voiceNoteStart(int note, bool accent, bool glide);
     // Per-sample factor that takes the note value to target in samples (>= 1).
     long double voiceGlideFactor(long double target, int samples) const;
-    // One sample of the MIDI-driven voice (voice_sample.h has the chain).
+    // One sample of the MIDI-driven voice (voice_chain.h has the chain).
     long double voiceSample(int i);
     template <bool Square>
     long double renderVoiceSample(int i);

@@ -2,7 +2,7 @@
 // the host block, handed to the host as one VstEvents block.
 #pragma once
 
-#include "vst2/aeffect_abi.h"
+#include "platform/vst2/aeffect_abi.h"
 
 #include <cstdint>
 

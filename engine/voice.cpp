@@ -1,7 +1,7 @@
 // The voice: block set-up and note starts (retrigger or glide); the
-// per-sample chain is in voice_sample.h. Extended precision throughout; the
+// per-sample chain is in voice_chain.h. Extended precision throughout; the
 // per-sample coefficients scale with r = 44100 / rate.
-#include "engine/voice_sample.h"
+#include "engine/voice_chain.h"
 
 #include <algorithm>
 #include <cmath>

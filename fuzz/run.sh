@@ -1,14 +1,14 @@
 #!/bin/sh
 # Builds the libFuzzer targets of the chunk and pattern-file readers with
 # clang (address and undefined-behaviour sanitizers) and runs each for a
-# bounded time, seeded from tests/corpus/. Any finding fails the run.
+# bounded time, seeded from tests/engine/files/corpus/. Any finding fails the run.
 #
 #   fuzz/run.sh [SECONDS] [BUILD_DIR]
 #
 # SECONDS: time per target (default 60). BUILD_DIR: default build-fuzz in the
 # repository. Inputs that add coverage collect in BUILD_DIR/corpus/TARGET;
 # an input that crashes lands in BUILD_DIR/findings/ and, once the fault is
-# mended, belongs in tests/corpus/KIND/ as a regression input (the unit
+# mended, belongs in tests/engine/files/corpus/KIND/ as a regression input (the unit
 # tests replay that folder too). CC and CXX choose the compilers
 # (default clang-14, clang++-14).
 set -eu
@@ -34,7 +34,7 @@ run() {
     # shellcheck disable=SC2086
     if ! "$build/fuzz_$1" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
         -print_final_stats=1 -artifact_prefix="$build/findings/$1-" $dict \
-        "$build/corpus/$1" "$root/tests/corpus/$2"; then
+        "$build/corpus/$1" "$root/tests/engine/files/corpus/$2"; then
         echo "fuzz: $1 found a fault; the input is in $build/findings/"
         status=1
     fi

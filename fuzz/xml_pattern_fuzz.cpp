@@ -1,5 +1,5 @@
 // "Phoscyon" XML patterns.
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::readXmlPattern(fuzz::rig(), data, size);

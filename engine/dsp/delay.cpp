@@ -24,38 +24,38 @@ float syncQuantised(float x) {
 }
 } // namespace
 
-Delay::Delay(int) : line_(kLineSize) {}
+Delay::Delay(int) : m_line(kLineSize) {}
 
 void Delay::setVolume(float v) {
     if (clampUnit(v))
-        volume_.store(v, std::memory_order_relaxed);
+        m_volume.store(v, std::memory_order_relaxed);
 }
 
 // Held at or below 1 so the loop can never grow by itself.
 void Delay::setFeedback(float v) {
     if (clampUnit(v))
-        feedback_.store(v, std::memory_order_relaxed);
+        m_feedback.store(v, std::memory_order_relaxed);
 }
 
 void Delay::setActive(bool on) {
     if (!on)
-        clearPending_.store(true, std::memory_order_release);
-    active_.store(on, std::memory_order_relaxed);
+        m_clearPending.store(true, std::memory_order_release);
+    m_active.store(on, std::memory_order_relaxed);
 }
 
 void Delay::setPingPong(bool on) {
-    pingPong_.store(on, std::memory_order_relaxed);
+    m_pingPong.store(on, std::memory_order_relaxed);
 }
 
 void Delay::setSync(bool on) {
-    sync_.store(on, std::memory_order_relaxed);
-    setTimeF(timeValue_.load(std::memory_order_relaxed));
+    m_sync.store(on, std::memory_order_relaxed);
+    setTimeF(m_timeValue.load(std::memory_order_relaxed));
 }
 
 void Delay::setTimeF(float x) {
     if (!clampUnit(x))
         return;
-    timeValue_.store(sync_.load(std::memory_order_relaxed) ? syncQuantised(x) : x, std::memory_order_relaxed);
+    m_timeValue.store(m_sync.load(std::memory_order_relaxed) ? syncQuantised(x) : x, std::memory_order_relaxed);
     retime();
 }
 
@@ -65,31 +65,31 @@ void Delay::update() {
 
 void Delay::setTune(float t) {
     if (clampUnit(t))
-        tune_.store(t, std::memory_order_relaxed);
+        m_tune.store(t, std::memory_order_relaxed);
 }
 
 void Delay::setSampleRate(float rate) {
     if (!usableRate(rate))
         return;
-    sampleRate_.store(static_cast<int>(rate), std::memory_order_relaxed);
-    const double tempo = tempo_.load(std::memory_order_relaxed);
+    m_sampleRate.store(static_cast<int>(rate), std::memory_order_relaxed);
+    const double tempo = m_tempo.load(std::memory_order_relaxed);
     if (tempo != 0)
-        samplesPerBeat_.store(rate * 60 / tempo, std::memory_order_relaxed);
+        m_samplesPerBeat.store(rate * 60 / tempo, std::memory_order_relaxed);
 }
 
 void Delay::setSamplePerBeat(double tempo, double rate) {
     if (!usableRate(rate) || !(tempo >= kMinTempo && tempo <= kMaxTempo))
         return;
-    samplesPerBeat_.store(rate * 60 / tempo, std::memory_order_relaxed);
-    sampleRate_.store(static_cast<int>(rate), std::memory_order_relaxed);
-    tempo_.store(tempo, std::memory_order_relaxed);
+    m_samplesPerBeat.store(rate * 60 / tempo, std::memory_order_relaxed);
+    m_sampleRate.store(static_cast<int>(rate), std::memory_order_relaxed);
+    m_tempo.store(tempo, std::memory_order_relaxed);
 }
 
 int Delay::computeDelayTime() const {
-    const float tv = timeValue_.load(std::memory_order_relaxed);
-    const double spb = samplesPerBeat_.load(std::memory_order_relaxed);
+    const float tv = m_timeValue.load(std::memory_order_relaxed);
+    const double spb = m_samplesPerBeat.load(std::memory_order_relaxed);
     double d = kMinDelay;
-    if (sync_.load(std::memory_order_relaxed)) {
+    if (m_sync.load(std::memory_order_relaxed)) {
         static constexpr double kBeats[8] = {0.125, 0.25, 0.375, 0.5, 0.75, 1.0, 1.5, 2.0};
         const int i = static_cast<int>(7 * tv);
         if (i >= 0 && i < 8)
@@ -102,63 +102,63 @@ int Delay::computeDelayTime() const {
 }
 
 void Delay::retime() {
-    delayTime_.store(computeDelayTime(), std::memory_order_relaxed);
-    retimePending_.store(true, std::memory_order_release);
+    m_delayTime.store(computeDelayTime(), std::memory_order_relaxed);
+    m_retimePending.store(true, std::memory_order_release);
 }
 
 void Delay::process(float** out, int n) {
-    if (clearPending_.exchange(false, std::memory_order_acquire))
-        line_.clear();
-    if (retimePending_.exchange(false, std::memory_order_acquire)) {
+    if (m_clearPending.exchange(false, std::memory_order_acquire))
+        m_line.clear();
+    if (m_retimePending.exchange(false, std::memory_order_acquire)) {
         // Recomputed here from the latest values, whichever thread set them.
         const int t = computeDelayTime();
-        delayTime_.store(t, std::memory_order_relaxed);
-        line_.setNewDelayTime(t);
+        m_delayTime.store(t, std::memory_order_relaxed);
+        m_line.setNewDelayTime(t);
     }
-    if (!active_.load(std::memory_order_relaxed) || out == nullptr || out[0] == nullptr || out[1] == nullptr)
+    if (!m_active.load(std::memory_order_relaxed) || out == nullptr || out[0] == nullptr || out[1] == nullptr)
         return;
 
-    const float feedback = feedback_.load(std::memory_order_relaxed);
-    const float volume = volume_.load(std::memory_order_relaxed);
-    const bool pingPong = pingPong_.load(std::memory_order_relaxed);
-    const int delayTime = delayTime_.load(std::memory_order_relaxed);
-    const float tune = tune_.load(std::memory_order_relaxed);
+    const float feedback = m_feedback.load(std::memory_order_relaxed);
+    const float volume = m_volume.load(std::memory_order_relaxed);
+    const bool pingPong = m_pingPong.load(std::memory_order_relaxed);
+    const int delayTime = m_delayTime.load(std::memory_order_relaxed);
+    const float tune = m_tune.load(std::memory_order_relaxed);
     const int mode = tune == 0.5f ? 0 : (tune < 0.5f ? 1 : 2);
     const float lpCut = std::max(0.1f, tune);
     const float lpCutoff = lpCut * lpCut;
     const float hpCut = (2 * tune - 1) * 0.051f + 0.0068027f;
-    const double step = 50.0 / sampleRate_.load(std::memory_order_relaxed);
+    const double step = 50.0 / m_sampleRate.load(std::memory_order_relaxed);
 
     float* left = out[0];
     float* right = out[1];
     for (int i = 0; i < n; ++i) {
-        const float e = line_.read();
+        const float e = m_line.read();
         float f = feedback * e + left[i];
         if (!std::isfinite(f)) [[unlikely]]
             f = 0; // keep a bad input sample out of the loop
         if (mode == 2)
-            f = static_cast<float>(IIR_doIIRhigh(highPass_, hpCut, f));
+            f = static_cast<float>(IIR_doIIRhigh(m_highPass, hpCut, f));
         else if (mode == 1)
-            f = lowPass_.work(f, lpCutoff, 0.1f, 1);
+            f = m_lowPass.work(f, lpCutoff, 0.1f, 1);
         if (std::fabs(f) < 1e-30f)
             f = 0; // dying echoes would end as slow subnormal floats
-        line_.write(f);
+        m_line.write(f);
 
-        if (line_.writeIndex() % delayTime == 0) {
-            side_ = !side_;
-            crossfade_ = 1.0f;
+        if (m_line.writeIndex() % delayTime == 0) {
+            m_side = !m_side;
+            m_crossfade = 1.0f;
         }
 
         if (!pingPong) {
             left[i] = left[i] + volume * e;
             right[i] = left[i];
-        } else if (side_) {
-            left[i] += (1 - crossfade_) * volume * e;
-            right[i] += crossfade_ * volume * e;
+        } else if (m_side) {
+            left[i] += (1 - m_crossfade) * volume * e;
+            right[i] += m_crossfade * volume * e;
         } else {
-            right[i] += (1 - crossfade_) * volume * e;
-            left[i] += crossfade_ * volume * e;
+            right[i] += (1 - m_crossfade) * volume * e;
+            left[i] += m_crossfade * volume * e;
         }
-        crossfade_ = static_cast<float>(std::max(0.0, crossfade_ - step));
+        m_crossfade = static_cast<float>(std::max(0.0, m_crossfade - step));
     }
 }

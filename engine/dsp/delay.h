@@ -36,32 +36,32 @@ public:
     void process(float** out, int n);
 
     // Delay in samples, 176..131071, as last set.
-    int getDelayTime() const { return delayTime_.load(std::memory_order_relaxed); }
+    int getDelayTime() const { return m_delayTime.load(std::memory_order_relaxed); }
     // The time value as last applied (quantised to i/7 in sync).
-    float getTimeF() const { return timeValue_.load(std::memory_order_relaxed); }
+    float getTimeF() const { return m_timeValue.load(std::memory_order_relaxed); }
 
 private:
     int computeDelayTime() const;
     void retime();
 
-    std::atomic<int> delayTime_{22050};
-    std::atomic<float> feedback_{0.3f};
-    std::atomic<float> volume_{0.3f};
-    std::atomic<int> sampleRate_{44100};
-    std::atomic<double> tempo_{120.0};
-    std::atomic<bool> active_{false};
-    std::atomic<bool> sync_{false};
-    std::atomic<float> tune_{0.5f};
-    std::atomic<double> samplesPerBeat_{22050.0};
-    std::atomic<float> timeValue_{0.0f};
-    std::atomic<bool> pingPong_{false};
-    std::atomic<bool> retimePending_{false};
-    std::atomic<bool> clearPending_{false};
+    std::atomic<int> m_delayTime{22050};
+    std::atomic<float> m_feedback{0.3f};
+    std::atomic<float> m_volume{0.3f};
+    std::atomic<int> m_sampleRate{44100};
+    std::atomic<double> m_tempo{120.0};
+    std::atomic<bool> m_active{false};
+    std::atomic<bool> m_sync{false};
+    std::atomic<float> m_tune{0.5f};
+    std::atomic<double> m_samplesPerBeat{22050.0};
+    std::atomic<float> m_timeValue{0.0f};
+    std::atomic<bool> m_pingPong{false};
+    std::atomic<bool> m_retimePending{false};
+    std::atomic<bool> m_clearPending{false};
 
     // Audio thread only.
-    bool side_ = false;
-    float crossfade_ = 0.0f;
-    tbiquad highPass_;
-    CHighLifeFilter lowPass_;
-    DelayBuffer line_;
+    bool m_side = false;
+    float m_crossfade = 0.0f;
+    tbiquad m_highPass;
+    CHighLifeFilter m_lowPass;
+    DelayBuffer m_line;
 };

@@ -12,44 +12,44 @@ int powerOfTwoAtLeast(int n) {
 } // namespace
 
 DelayBuffer::DelayBuffer(int size)
-    : data_(new float[static_cast<unsigned>(powerOfTwoAtLeast(size))]()), size_(powerOfTwoAtLeast(size)),
-      mask_(size_ - 1), delay_(size_ > 22050 ? 22050 : size_ - 1), newDelay_(delay_), readPos_(size_ - delay_),
-      targetIndex_(size_ - delay_) {}
+    : m_data(new float[static_cast<unsigned>(powerOfTwoAtLeast(size))]()), m_size(powerOfTwoAtLeast(size)),
+      m_mask(m_size - 1), m_delay(m_size > 22050 ? 22050 : m_size - 1), m_newDelay(m_delay),
+      m_readPos(m_size - m_delay), m_targetIndex(m_size - m_delay) {}
 
 void DelayBuffer::setNewDelayTime(int t) {
-    t = std::clamp(t, 1, size_ - 1);
-    readSpeed_ = t < delay_ ? 1.5 : 0.5;
-    newDelay_ = t;
-    targetIndex_ = size_ + writeIndex_ - t;
+    t = std::clamp(t, 1, m_size - 1);
+    m_readSpeed = t < m_delay ? 1.5 : 0.5;
+    m_newDelay = t;
+    m_targetIndex = m_size + m_writeIndex - t;
 }
 
 void DelayBuffer::write(float x) {
-    data_[writeIndex_ & mask_] = x;
-    writeIndex_ = (writeIndex_ & mask_) + 1;
+    m_data[m_writeIndex & m_mask] = x;
+    m_writeIndex = (m_writeIndex & m_mask) + 1;
 }
 
 float DelayBuffer::read() {
-    const int target = targetIndex_ & mask_;
-    const int idx = static_cast<int>(readPos_) & mask_;
-    if (readSpeed_ != 1.0) {
+    const int target = m_targetIndex & m_mask;
+    const int idx = static_cast<int>(m_readPos) & m_mask;
+    if (m_readSpeed != 1.0) {
         // Compare delays rather than raw ring indexes, so the glide still
         // ends at the right place when the ring's end lies between head and
         // target.
-        const int headDelay = (target + newDelay_ - idx) & mask_;
-        if ((readSpeed_ < 1.0 && headDelay >= newDelay_) || (readSpeed_ > 1.0 && headDelay <= newDelay_)) {
-            readSpeed_ = 1.0;
-            readPos_ = target;
-            delay_ = newDelay_;
+        const int headDelay = (target + m_newDelay - idx) & m_mask;
+        if ((m_readSpeed < 1.0 && headDelay >= m_newDelay) || (m_readSpeed > 1.0 && headDelay <= m_newDelay)) {
+            m_readSpeed = 1.0;
+            m_readPos = target;
+            m_delay = m_newDelay;
         }
     }
-    const float out = data_[idx];
-    readPos_ += readSpeed_;
-    if (readPos_ >= size_)
-        readPos_ -= size_;
-    targetIndex_ = target + 1;
+    const float out = m_data[idx];
+    m_readPos += m_readSpeed;
+    if (m_readPos >= m_size)
+        m_readPos -= m_size;
+    m_targetIndex = target + 1;
     return out;
 }
 
 void DelayBuffer::clear() {
-    std::fill(data_.get(), data_.get() + size_, 0.0f);
+    std::fill(m_data.get(), m_data.get() + m_size, 0.0f);
 }

@@ -17,22 +17,22 @@ public:
     float read();
     void clear();
 
-    int size() const { return size_; }
+    int size() const { return m_size; }
     // Delay the read head has reached, and the one it is moving to.
-    int delay() const { return delay_; }
-    int newDelay() const { return newDelay_; }
-    double readSpeed() const { return readSpeed_; }
+    int delay() const { return m_delay; }
+    int newDelay() const { return m_newDelay; }
+    double readSpeed() const { return m_readSpeed; }
     // Next write position + 1, in 1..size.
-    int writeIndex() const { return writeIndex_; }
+    int writeIndex() const { return m_writeIndex; }
 
 private:
-    std::unique_ptr<float[]> data_;
-    int size_;
-    int mask_;
-    int delay_;
-    int newDelay_;
-    int writeIndex_ = 0;
-    double readPos_; // kept in [0, size)
-    double readSpeed_ = 1.0;
-    int targetIndex_;
+    std::unique_ptr<float[]> m_data;
+    int m_size;
+    int m_mask;
+    int m_delay;
+    int m_newDelay;
+    int m_writeIndex = 0;
+    double m_readPos; // kept in [0, size)
+    double m_readSpeed = 1.0;
+    int m_targetIndex;
 };

@@ -1,6 +1,6 @@
 #include "engine/dsp/half_band4x.h"
 
-#include "hiir/PolyphaseIir2Designer.h"
+#include "platform/hiir/PolyphaseIir2Designer.h"
 
 #include <algorithm>
 #include <cmath>

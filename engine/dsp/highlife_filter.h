@@ -14,10 +14,10 @@ public:
     void clear_filter();
 
 private:
-    float r_ = 0, p_ = 0, k_ = 0;
-    float oldx_ = 0;
-    float y1_ = 0, y2_ = 0, y3_ = 0, y4_ = 0;
-    float oldy1_ = 0, oldy2_ = 0, oldy3_ = 0;
+    float m_r = 0, m_p = 0, m_k = 0;
+    float m_oldx = 0;
+    float m_y1 = 0, m_y2 = 0, m_y3 = 0, m_y4 = 0;
+    float m_oldy1 = 0, m_oldy2 = 0, m_oldy3 = 0;
     // Own noise source for the anti-denormal offset: rand() may lock.
-    std::uint32_t noise_ = 1;
+    std::uint32_t m_noise = 1;
 };

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "rspl/interp_pack.h"
-#include "rspl/mip_map_flt.h"
-#include "rspl/resampler_flt.h"
+#include "platform/rspl/interp_pack.h"
+#include "platform/rspl/mip_map_flt.h"
+#include "platform/rspl/resampler_flt.h"
 
 // length >= 0 samples (less leaves v empty), period >= 1 (less counts as 1):
 // a ramp from -1 to +1 inclusive in every period.

@@ -1,7 +1,7 @@
 // Readable texts for what a plug-in reports: identifiers, flags, categories.
 #pragma once
 
-#include "vst2/aeffect_abi.h"
+#include "platform/vst2/aeffect_abi.h"
 
 #include <string>
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "host/lib/transport.h"
-#include "vst2/aeffect_abi.h"
+#include "platform/vst2/aeffect_abi.h"
 
 #include <array>
 #include <atomic>

@@ -2,7 +2,7 @@
 // state and position, as a plug-in reads them through the time info query.
 #pragma once
 
-#include "vst2/aeffect_abi.h"
+#include "platform/vst2/aeffect_abi.h"
 
 namespace korvane::host {
 

@@ -1,6 +1,6 @@
-#include "rspl/interp_pack.h"
+#include "platform/rspl/interp_pack.h"
 
-#include "rspl/kaiser.h"
+#include "platform/rspl/kaiser.h"
 
 namespace rspl {
 namespace {

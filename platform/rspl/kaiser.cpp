@@ -1,4 +1,4 @@
-#include "rspl/kaiser.h"
+#include "platform/rspl/kaiser.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,4 +1,4 @@
-#include "rspl/mip_map_flt.h"
+#include "platform/rspl/mip_map_flt.h"
 
 namespace rspl {
 

@@ -1,10 +1,10 @@
-#include "rspl/resampler_flt.h"
+#include "platform/rspl/resampler_flt.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "rspl/kaiser.h"
+#include "platform/rspl/kaiser.h"
 
 namespace rspl {
 

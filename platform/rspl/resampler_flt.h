@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "rspl/interp_pack.h"
-#include "rspl/mip_map_flt.h"
+#include "platform/rspl/interp_pack.h"
+#include "platform/rspl/mip_map_flt.h"
 
 namespace rspl {
 

@@ -2,7 +2,7 @@
 // plug-in's window controller.
 #pragma once
 
-#include "vst2/aeffect_abi.h"
+#include "platform/vst2/aeffect_abi.h"
 
 namespace vst2 {
 

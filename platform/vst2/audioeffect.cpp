@@ -1,4 +1,4 @@
-#include "vst2/audioeffect.h"
+#include "platform/vst2/audioeffect.h"
 
 #include <cstring>
 

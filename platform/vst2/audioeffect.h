@@ -2,8 +2,8 @@
 // turns the host's dispatcher calls into virtual member calls.
 #pragma once
 
-#include "vst2/aeffect_abi.h"
-#include "vst2/aeffeditor.h"
+#include "platform/vst2/aeffect_abi.h"
+#include "platform/vst2/aeffeditor.h"
 
 namespace vst2 {
 

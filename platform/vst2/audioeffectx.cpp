@@ -1,4 +1,4 @@
-#include "vst2/audioeffectx.h"
+#include "platform/vst2/audioeffectx.h"
 
 namespace vst2 {
 

@@ -2,7 +2,7 @@
 // the host services a plug-in calls while processing.
 #pragma once
 
-#include "vst2/audioeffect.h"
+#include "platform/vst2/audioeffect.h"
 
 namespace vst2 {
 

@@ -1,7 +1,7 @@
 // Parameter display texts. Numbers fill eight characters: sign, integer
 // digits, point and as many decimals as fit, rounded to the last shown
 // digit (0.7 shows "0.700000", not a truncated "0.699999").
-#include "vst2/audioeffect.h"
+#include "platform/vst2/audioeffect.h"
 
 #include <cmath>
 #include <cstdio>

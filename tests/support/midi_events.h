@@ -2,7 +2,7 @@
 // MIDI bytes so tests can also send what no well-behaved host would.
 #pragma once
 
-#include "vst2/aeffect_abi.h"
+#include "platform/vst2/aeffect_abi.h"
 
 #include <cstddef>
 #include <cstdint>

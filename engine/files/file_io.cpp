@@ -1,4 +1,4 @@
-#include "engine/pattern_io.h"
+#include "engine/files/file_io.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-namespace pattern_io {
+namespace file_io {
 
 namespace {
 
@@ -209,4 +209,4 @@ std::string nameFromPath(std::string_view path) {
     return std::string(file.substr(0, std::min<std::size_t>(dot, 24)));
 }
 
-} // namespace pattern_io
+} // namespace file_io

@@ -1,5 +1,5 @@
 #include "engine/pattern_random.h"
-#include "support/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Host rates below 22050 Hz: the renderers run at 44100 Hz and the result
 // comes back at the host rate with the host's tempo and the notes' pitch,
 // however long it plays and however the host cuts its blocks.
-#include "support/midi_events.h"
-#include "support/pattern_lines.h"
-#include "support/play_host.h"
+#include "tests/support/midi_events.h"
+#include "tests/support/pattern_lines.h"
+#include "tests/support/play_host.h"
 
 #include <gtest/gtest.h>
 

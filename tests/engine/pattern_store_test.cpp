@@ -1,5 +1,5 @@
 #include "engine/model/song.h"
-#include "support/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 #include <gtest/gtest.h>
 

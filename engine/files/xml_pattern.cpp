@@ -1,8 +1,8 @@
 // "Phoscyon" XML patterns (".phptr"): a "Pattern" element with its step
 // elements, read and written through tinyxml2.
 #include "editor/gravelin3_editor.h"
+#include "engine/files/file_io.h"
 #include "engine/korvane.h"
-#include "engine/pattern_io.h"
 
 #include <tinyxml2.h>
 
@@ -23,7 +23,7 @@ void Korvane::importPhoscyonPattern(const char* path, int slot) {
     if (slot < -1 || slot >= Song::kSlots)
         return;
     // Read here rather than by LoadFile so that an oversized file is refused unread.
-    const auto bytes = pattern_io::readFile(path);
+    const auto bytes = file_io::readFile(path);
     if (!bytes)
         return;
     tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
@@ -102,5 +102,5 @@ void Korvane::exportPhoscyonPattern(const char* path) {
         out.CloseElement();
     }
     out.CloseElement();
-    pattern_io::writeFile(path, out.CStr(), std::size_t(out.CStrSize() - 1));
+    file_io::writeFile(path, out.CStr(), std::size_t(out.CStrSize() - 1));
 }

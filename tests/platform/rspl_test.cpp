@@ -1,6 +1,6 @@
-#include "rspl/interp_pack.h"
-#include "rspl/mip_map_flt.h"
-#include "rspl/resampler_flt.h"
+#include "platform/rspl/interp_pack.h"
+#include "platform/rspl/mip_map_flt.h"
+#include "platform/rspl/resampler_flt.h"
 
 #include <gtest/gtest.h>
 

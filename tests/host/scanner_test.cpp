@@ -1,7 +1,7 @@
 // A real host's view of the plug-in: Ardour's VST 2 scanner loads the file in
 // its own process and writes what it found to a cache file, which is checked
 // here. A third-party synth proves the check itself.
-#include "vst2/aeffect_abi.h"
+#include "platform/vst2/aeffect_abi.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // transport or the internal clock, switches patterns at their sync points,
 // starts steps, sends their notes out and has the voice render behind it.
 #include "editor/gravelin3_editor.h"
-#include "engine/voice_sample.h"
+#include "engine/voice_chain.h"
 
 #include <algorithm>
 #include <cmath>

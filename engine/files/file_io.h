@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pattern_io {
+namespace file_io {
 
 // No pattern or bank file is anywhere near this; anything larger is refused unread.
 constexpr std::size_t kMaxFileBytes = 1u << 20;
@@ -69,4 +69,4 @@ std::string formatFixed6(float v);
 // extension, cut to 24 bytes; "Default" when the component has no ".".
 std::string nameFromPath(std::string_view path);
 
-} // namespace pattern_io
+} // namespace file_io

@@ -1,8 +1,8 @@
 // The own pattern file (".303"): magic "gvl3patt", the steps, the name and
 // optionally the parameter values.
 #include "editor/gravelin3_editor.h"
+#include "engine/files/file_io.h"
 #include "engine/korvane.h"
-#include "engine/pattern_io.h"
 
 #include <cmath>
 #include <cstring>
@@ -20,11 +20,11 @@ void Korvane::importPattern(const char* path, int slot, bool withParams) {
     reclaimPatterns();
     if (slot < -1 || slot >= Song::kSlots)
         return;
-    const auto bytes = pattern_io::readFile(path);
+    const auto bytes = file_io::readFile(path);
     if (!bytes || bytes->size() < sizeof kMagic || std::memcmp(bytes->data(), kMagic, sizeof kMagic) != 0)
         return;
 
-    pattern_io::ByteReader in(bytes->data(), bytes->size());
+    file_io::ByteReader in(bytes->data(), bytes->size());
     in.skip(sizeof kMagic + 1); // the byte after the magic is not read
     const int n = in.u8();
     if (!in.ok() || n < 1 || n > Pattern::kMaxSteps)
@@ -78,15 +78,15 @@ void Korvane::exportPattern(const char* path) {
     if (!p)
         return;
     std::vector<std::uint8_t> out(std::begin(kMagic), std::end(kMagic));
-    pattern_io::putU8(out, 0);
+    file_io::putU8(out, 0);
     const int n = p->getNBStep();
-    pattern_io::putU8(out, unsigned(n));
-    pattern_io::putSteps(out, *p, n);
+    file_io::putU8(out, unsigned(n));
+    file_io::putSteps(out, *p, n);
     const std::string name = p->name.substr(0, kMaxName);
-    pattern_io::putU8(out, unsigned(name.size()));
+    file_io::putU8(out, unsigned(name.size()));
     out.insert(out.end(), name.begin(), name.end());
-    pattern_io::putU8(out, kNumParams);
+    file_io::putU8(out, kNumParams);
     for (int i = 0; i < kNumParams; ++i)
-        pattern_io::putF32(out, getParameter(i));
-    pattern_io::writeFile(path, out.data(), out.size());
+        file_io::putF32(out, getParameter(i));
+    file_io::writeFile(path, out.data(), out.size());
 }

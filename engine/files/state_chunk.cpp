@@ -1,8 +1,8 @@
 // State chunk: the 29 parameter values and the pattern records, packed
 // little-endian. Bank files hold the same bytes.
 #include "editor/gravelin3_editor.h"
+#include "engine/files/file_io.h"
 #include "engine/korvane.h"
-#include "engine/pattern_io.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +25,7 @@ struct ChunkRecord {
     std::unique_ptr<Pattern> pattern;
 };
 
-std::unique_ptr<Pattern> readRecord(pattern_io::ByteReader& in, int& slot) {
+std::unique_ptr<Pattern> readRecord(file_io::ByteReader& in, int& slot) {
     slot = in.u8();
     const int n = in.u8();
     if (!in.ok() || slot >= Song::kSlots || n < 1 || n > Pattern::kMaxSteps)
@@ -67,12 +67,12 @@ vst2::int32 Korvane::getChunk(void** data, bool) {
     // the pattern changes meanwhile.
     std::vector<std::uint8_t> out;
     out.reserve(kMaxChunkBytes);
-    pattern_io::putU16(out, kVersion);
-    pattern_io::putU8(out, kNumParams);
+    file_io::putU16(out, kVersion);
+    file_io::putU8(out, kNumParams);
     for (int i = 0; i < kNumParams; ++i)
-        pattern_io::putF32(out, getParameter(i));
+        file_io::putF32(out, getParameter(i));
     const std::size_t countAt = out.size();
-    pattern_io::putU8(out, 0);
+    file_io::putU8(out, 0);
     int count = 0;
     for (int slot = 0; slot < Song::kSlots; ++slot) {
         Pattern* p = m_song->getPattern(slot);
@@ -80,13 +80,13 @@ vst2::int32 Korvane::getChunk(void** data, bool) {
             continue;
         const int n = std::clamp(p->getNBStep(), 1, Pattern::kMaxSteps);
         const std::size_t recordStart = out.size();
-        pattern_io::putU8(out, unsigned(slot));
-        pattern_io::putU8(out, unsigned(n));
-        pattern_io::putSteps(out, *p, n);
+        file_io::putU8(out, unsigned(slot));
+        file_io::putU8(out, unsigned(n));
+        file_io::putSteps(out, *p, n);
         // A name longer than the field is cut rather than run into the next record.
         const std::string name = p->name;
         const std::size_t length = std::min(name.size(), kNameField);
-        pattern_io::putU8(out, unsigned(length));
+        file_io::putU8(out, unsigned(length));
         out.insert(out.end(), name.begin(), name.begin() + std::ptrdiff_t(length));
         out.resize(recordStart + recordBytes(n), 0);
         ++count;
@@ -104,7 +104,7 @@ vst2::int32 Korvane::setChunk(void* data, vst2::int32 byteSize, bool) {
         return 0;
 
     // Everything is read and checked before anything changes.
-    pattern_io::ByteReader in(static_cast<const std::uint8_t*>(data), std::size_t(byteSize));
+    file_io::ByteReader in(static_cast<const std::uint8_t*>(data), std::size_t(byteSize));
     if (in.u16() != kVersion || in.u8() != kNumParams)
         return 0;
     float values[kNumParams];
@@ -143,7 +143,7 @@ vst2::int32 Korvane::setChunk(void* data, vst2::int32 byteSize, bool) {
 }
 
 void Korvane::importBank(const char* path, int) {
-    auto bytes = pattern_io::readFile(path, kMaxChunkBytes);
+    auto bytes = file_io::readFile(path, kMaxChunkBytes);
     if (!bytes || bytes->empty())
         return;
     setChunk(bytes->data(), vst2::int32(bytes->size()), false);
@@ -153,5 +153,5 @@ void Korvane::exportBank(const char* path) {
     void* data = nullptr;
     const vst2::int32 size = getChunk(&data, false);
     if (size > 0 && data)
-        pattern_io::writeFile(path, data, std::size_t(size));
+        file_io::writeFile(path, data, std::size_t(size));
 }

@@ -1,8 +1,8 @@
 // The MIDI-driven voice: legato, glide, accent, release fade and declick,
 // the hand-over to and from the sequencer, and what it refuses.
 #include "engine/dsp/voice_tables.h"
-#include "support/midi_events.h"
-#include "support/play_host.h"
+#include "tests/support/midi_events.h"
+#include "tests/support/play_host.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

@@ -1,7 +1,7 @@
 #include "engine/dsp/downsampler4x.h"
 #include "engine/dsp/upsampler4x.h"
 
-#include "hiir/PolyphaseIir2Designer.h"
+#include "platform/hiir/PolyphaseIir2Designer.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "fuzz/fuzz_support.h"
-#include "support/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -852,7 +852,7 @@ TEST(CorpusReplay, EveryInputReadsCleanly) {
     int replayed = 0;
     testing::internal::CaptureStdout(); // the ABL3 reader's messages
     for (const Kind& kind : kinds) {
-        const fs::path folder = fs::path(KORVANE_SOURCE_DIR) / "tests" / "corpus" / kind.folder;
+        const fs::path folder = fs::path(KORVANE_SOURCE_DIR) / "tests" / "engine" / "files" / "corpus" / kind.folder;
         ASSERT_TRUE(fs::is_directory(folder)) << folder;
         for (const auto& entry : fs::directory_iterator(folder)) {
             std::ifstream in(entry.path(), std::ios::binary);

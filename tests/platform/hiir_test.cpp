@@ -1,4 +1,4 @@
-#include "hiir/PolyphaseIir2Designer.h"
+#include "platform/hiir/PolyphaseIir2Designer.h"
 
 #include <gtest/gtest.h>
 

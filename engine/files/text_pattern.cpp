@@ -6,8 +6,8 @@
 // the caller applies them before it places the pattern, which comes to the
 // same thing.
 #include "editor/gravelin3_editor.h"
+#include "engine/files/file_io.h"
 #include "engine/korvane.h"
-#include "engine/pattern_io.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,9 +21,9 @@
 
 namespace {
 
-using pattern_io::parseDouble;
-using pattern_io::parseInt;
-using pattern_io::toFloat;
+using file_io::parseDouble;
+using file_io::parseInt;
+using file_io::toFloat;
 
 constexpr int kDefaultSteps = 16;
 constexpr std::size_t kTunePieceChars = 8;
@@ -278,7 +278,7 @@ float cutoffForFile(float c) {
 // One reading of the file; the settings take effect whatever becomes of the
 // pattern. True when an ABL2 reading met the ABL3 tag and read nothing.
 bool readTextFile(Korvane& k, const char* path, int slot, bool abl3, bool withParams) {
-    const auto bytes = pattern_io::readFile(path);
+    const auto bytes = file_io::readFile(path);
     if (!bytes || bytes->empty())
         return false;
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
@@ -289,7 +289,7 @@ bool readTextFile(Korvane& k, const char* path, int slot, bool abl3, bool withPa
         return true;
     if (!r.pattern)
         return false;
-    r.pattern->name = pattern_io::nameFromPath(path);
+    r.pattern->name = file_io::nameFromPath(path);
     k.placePattern(r.pattern.release(), slot);
     if (k.m_editor)
         k.m_editor->updateDisplay(false);
@@ -302,20 +302,20 @@ std::string ablText(Korvane& k, const Pattern& p, bool abl3) {
     std::string text = std::string(abl3 ? "; ABL3" : "; ABL2") + " Meta tag: " + std::to_string(n) + "\n";
     const float cutoff = cutoffForFile(k.getParameter(kCutOff));
     if (abl3) {
-        text += "; tune " + pattern_io::formatFloat(k.getParameter(kTuning));
-        text += " cutoff " + pattern_io::formatFloat(cutoff);
-        text += " reso " + pattern_io::formatFloat(k.getParameter(kResonance));
-        text += " envmod " + pattern_io::formatFloat(k.getParameter(kEnvMod));
-        text += " decay " + pattern_io::formatFloat(k.getParameter(kDecay));
-        text += " accent " + pattern_io::formatFloat(k.getParameter(kAccent));
-        text += " waveform " + pattern_io::formatFloat(k.getParameter(kWaveform));
-        text += " volume " + pattern_io::formatFloat(k.getParameter(kVolume)) + "\n";
+        text += "; tune " + file_io::formatFloat(k.getParameter(kTuning));
+        text += " cutoff " + file_io::formatFloat(cutoff);
+        text += " reso " + file_io::formatFloat(k.getParameter(kResonance));
+        text += " envmod " + file_io::formatFloat(k.getParameter(kEnvMod));
+        text += " decay " + file_io::formatFloat(k.getParameter(kDecay));
+        text += " accent " + file_io::formatFloat(k.getParameter(kAccent));
+        text += " waveform " + file_io::formatFloat(k.getParameter(kWaveform));
+        text += " volume " + file_io::formatFloat(k.getParameter(kVolume)) + "\n";
     } else {
         // Pieces of at most 8 characters: the reader reads no more.
-        text += "; tune : " + pattern_io::formatFixed6(k.getParameter(kTuning));
-        text += " : " + pattern_io::formatFixed6(cutoff);
+        text += "; tune : " + file_io::formatFixed6(k.getParameter(kTuning));
+        text += " : " + file_io::formatFixed6(cutoff);
         for (int index : {kResonance, kEnvMod, kDecay, kAccent, kWaveform})
-            text += " : " + pattern_io::formatFixed6(k.getParameter(index));
+            text += " : " + file_io::formatFixed6(k.getParameter(index));
         text += "\n";
     }
     for (int i = 0; i < n; ++i) {
@@ -376,7 +376,7 @@ void Korvane::exportABL2Pattern(const char* path) {
     reclaimPatterns();
     if (const Pattern* p = m_currentPattern.load()) {
         const std::string text = ablText(*this, *p, false);
-        pattern_io::writeFile(path, text.data(), text.size());
+        file_io::writeFile(path, text.data(), text.size());
     }
 }
 
@@ -385,6 +385,6 @@ void Korvane::exportABL3Pattern(const char* path) {
     reclaimPatterns();
     if (const Pattern* p = m_currentPattern.load()) {
         const std::string text = ablText(*this, *p, true);
-        pattern_io::writeFile(path, text.data(), text.size());
+        file_io::writeFile(path, text.data(), text.size());
     }
 }

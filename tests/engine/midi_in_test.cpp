@@ -1,8 +1,8 @@
 // MIDI input: what processEvents records for the renderers and for step
 // recording, and what it refuses.
-#include "support/engine_fixture.h"
-#include "support/midi_events.h"
-#include "support/play_host.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/midi_events.h"
+#include "tests/support/play_host.h"
 
 #include <gtest/gtest.h>
 
