@@ -3,28 +3,16 @@
 // delay and the master volume (output_stage.cpp).
 #include "engine/korvane.h"
 
+#include "engine/dsp/flush_denormals_scope.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-#include <xmmintrin.h>
 
 namespace {
 
 constexpr float kLowRateLimit = 22050.0f;
 constexpr float kInternalRate = 44100.0f;
-
-// Denormals flush to zero inside a block; the host's mode comes back after.
-class FlushDenormalsScope {
-public:
-    FlushDenormalsScope() : m_saved(_mm_getcsr()) { _mm_setcsr(m_saved | 0x8040u); }
-    ~FlushDenormalsScope() { _mm_setcsr(m_saved); }
-    FlushDenormalsScope(const FlushDenormalsScope&) = delete;
-    FlushDenormalsScope& operator=(const FlushDenormalsScope&) = delete;
-
-private:
-    unsigned m_saved;
-};
 
 void silence(float** out, int n) {
     std::memset(out[0], 0, sizeof(float) * std::size_t(n));

@@ -8,11 +8,7 @@
 
 namespace ohm::studio::genlib {
 
-namespace {
-
-// Coefficient slot i of a stage; slots no designed coefficient fills are
-// pass-through sections.
-void fillStage(HalfBand4xChannel::Vec* vec, int nbr_vec, double transition) {
+void HalfBand4xChannel::Vec::design(Vec* vec, int nbr_vec, double transition) {
     double coefs[hiir::PolyphaseIir2Designer::kMaxNbrCoefs];
     const int n = hiir::PolyphaseIir2Designer::compute_coefs(coefs, 69.0, transition);
     for (int i = 0; i < 4 * nbr_vec; ++i) {
@@ -20,62 +16,38 @@ void fillStage(HalfBand4xChannel::Vec* vec, int nbr_vec, double transition) {
     }
 }
 
-void clearVec(HalfBand4xChannel::Vec& v) {
-    std::fill(std::begin(v.x), std::end(v.x), 0.0f);
-    std::fill(std::begin(v.y), std::end(v.y), 0.0f);
+void HalfBand4xChannel::Vec::clear() {
+    std::fill(std::begin(x), std::end(x), 0.0f);
+    std::fill(std::begin(y), std::end(y), 0.0f);
 }
 
-bool finiteVec(const HalfBand4xChannel::Vec& v) {
+bool HalfBand4xChannel::Vec::finite() const {
     for (int i = 0; i < 4; ++i) {
-        if (!std::isfinite(v.x[i]) || !std::isfinite(v.y[i])) {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i])) {
             return false;
         }
     }
     return true;
 }
-
-} // namespace
 
 HalfBand4xChannel::HalfBand4xChannel() : low{}, high{} {
     high[0].coef[2] = 1.0f;
 }
 
 void HalfBand4xChannel::config() {
-    fillStage(low, 2, 0.01);
-    fillStage(high, 1, 0.2);
+    Vec::design(low, 2, 0.01);
+    Vec::design(high, 1, 0.2);
 }
 
 void HalfBand4xChannel::clear() {
     for (Vec& v : low) {
-        clearVec(v);
+        v.clear();
     }
-    clearVec(high[0]);
+    high[0].clear();
 }
 
 bool HalfBand4xChannel::finite() const {
-    return finiteVec(low[0]) && finiteVec(low[1]) && finiteVec(high[0]);
-}
-
-bool resizeChannels(AlignedArray<HalfBand4xChannel>& chn, int old_count, int n) {
-    if (n < 0) {
-        return false;
-    }
-    if (chn.size() != n) {
-        AlignedArray<HalfBand4xChannel> fresh;
-        fresh.resize(n);
-        if (fresh.size() != n) {
-            return false;
-        }
-        const long keep = std::min<long>(chn.size(), n);
-        for (long i = 0; i < keep; ++i) {
-            fresh[i] = chn[i];
-        }
-        chn.swap(fresh);
-    }
-    for (int i = std::max(old_count, 0); i < n; ++i) {
-        chn[i].config();
-    }
-    return true;
+    return low[0].finite() && low[1].finite() && high[0].finite();
 }
 
 } // namespace ohm::studio::genlib

@@ -17,6 +17,13 @@ namespace ohm::studio::genlib {
 // vectors) by two samples at its lower rate, stage H (one vector) by one.
 struct alignas(16) HalfBand4xChannel {
     struct alignas(16) Vec {
+        // Coefficient slots 0 .. 4 nbr_vec - 1 of a stage from the designer
+        // (69 dB); slots no designed coefficient fills pass their input.
+        static void design(Vec* vec, int nbr_vec, double transition);
+
+        void clear();
+        bool finite() const;
+
         float coef[4];
         float x[4]; // previous inputs
         float y[4]; // previous outputs
@@ -36,17 +43,39 @@ struct alignas(16) HalfBand4xChannel {
     Vec high[1]; // stage H
 };
 
-// Keeps the first min(old, n) channels, makes and configures the others.
+// Keeps the first min(old, n) channels, configures the others (Chn::config).
 // Returns false (array unchanged) for n < 0 or a failed allocation.
-bool resizeChannels(AlignedArray<HalfBand4xChannel>& chn, int old_count, int n);
+template <class Chn>
+bool resizeChannels(AlignedArray<Chn>& chn, int old_count, int n) {
+    if (n < 0) {
+        return false;
+    }
+    if (chn.size() != n) {
+        AlignedArray<Chn> fresh;
+        fresh.resize(n);
+        if (fresh.size() != n) {
+            return false;
+        }
+        const long keep = chn.size() < n ? chn.size() : n;
+        for (long i = 0; i < keep; ++i) {
+            fresh[i] = chn[i];
+        }
+        chn.swap(fresh);
+    }
+    for (int i = old_count > 0 ? old_count : 0; i < n; ++i) {
+        chn[i].config();
+    }
+    return true;
+}
 
-// What both classes of the 4x pair share: the channel array and the
+// What the classes of an oversampler pair share: the channel array and the
 // channel-count, clearing and multichannel entry points. Derived supplies
-// process_block_1ch(int chn, float* dst, const float* src, long nbr_spl).
-template <class Derived>
+// process_block_1ch(int chn, float* dst, const float* src, long nbr_spl);
+// Chn supplies config() and clear().
+template <class Derived, class Chn = HalfBand4xChannel>
 class HalfBand4xBank {
 public:
-    using ChnProc = HalfBand4xChannel;
+    using ChnProc = Chn;
 
     // nbr_chn >= 0 (others ignored). Keeps existing channels' coefficients,
     // designs the new ones, then clears every channel's memories. Allocates.
@@ -116,12 +145,16 @@ struct Lanes {
 struct ChannelLanes {
     explicit ChannelLanes(HalfBand4xChannel& p) : proc(p), l0(p.low[0]), l1(p.low[1]), h(p.high[0]) {}
 
-    // Writes the memories back. A non-finite input would otherwise stay in
-    // them for good, so such a channel starts again from silence.
-    void save() {
+    void store() {
         l0.store(proc.low[0]);
         l1.store(proc.low[1]);
         h.store(proc.high[0]);
+    }
+
+    // Writes the memories back. A non-finite input would otherwise stay in
+    // them for good, so such a channel starts again from silence.
+    void save() {
+        store();
         if (!proc.finite()) [[unlikely]] {
             proc.clear();
         }
@@ -142,6 +175,35 @@ inline __m128 stageL(Lanes& v0, Lanes& v1, __m128 in_pair) {
 
 inline __m128 stageH(Lanes& v, __m128 in_pair) {
     return v.step(in_pair);
+}
+
+// A one-vector 1:2 stage on sample u: the even path's output first.
+inline __m128 interpolate2(Lanes& v, float u) {
+    const __m128 y = v.step(_mm_set1_ps(u));
+    return _mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 3, 2, 3));
+}
+
+// One sample through the 4x interpolator: four samples in time order.
+inline __m128 interpolate4(ChannelLanes& v, float s) {
+    const __m128 yl = stageL(v.l0, v.l1, _mm_set1_ps(s));
+    // 2x samples: the even path's output first, then the odd path's.
+    const __m128 ye = stageH(v.h, _mm_shuffle_ps(yl, yl, _MM_SHUFFLE(3, 3, 3, 3)));
+    const __m128 yd = stageH(v.h, _mm_shuffle_ps(yl, yl, _MM_SHUFFLE(2, 2, 2, 2)));
+    return _mm_shuffle_ps(ye, yd, _MM_SHUFFLE(2, 3, 2, 3));
+}
+
+// Four samples in time order through the 4x decimator: one sample.
+inline float decimate4(ChannelLanes& v, __m128 x) {
+    const __m128 half = _mm_set1_ps(0.5f);
+    // Of each pair the earlier sample enters the odd path (lane 0), the
+    // later the even path (lane 1).
+    const __m128 ya = stageH(v.h, x);
+    const __m128 yb = stageH(v.h, _mm_movehl_ps(x, x));
+    const __m128 sum = _mm_mul_ps(half, _mm_add_ps(_mm_shuffle_ps(ya, yb, _MM_SHUFFLE(3, 3, 3, 3)),
+                                                   _mm_shuffle_ps(ya, yb, _MM_SHUFFLE(2, 2, 2, 2))));
+    const __m128 yl = stageL(v.l0, v.l1, _mm_shuffle_ps(sum, sum, _MM_SHUFFLE(2, 2, 2, 0)));
+    const __m128 out = _mm_add_ps(_mm_shuffle_ps(yl, yl, _MM_SHUFFLE(3, 3, 3, 3)), _mm_movehl_ps(yl, yl));
+    return 0.5f * _mm_cvtss_f32(out);
 }
 
 } // namespace half_band
