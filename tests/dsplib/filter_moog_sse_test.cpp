@@ -91,25 +91,21 @@ TEST(FilterMoogSse, LoudSquareStaysBounded) {
     }
 }
 
-TEST(FilterMoogSse, SilenceStaysExactlySilent) {
-    FilterMoogSse f = ladder(3000.0f, 0.9f);
+// A silent input on silent memories gives exact zeros: the shaper is 0 for
+// a silent last stage.
+void expectSilence(FilterMoogSse& f) {
     std::vector<float> x(1000, 0.0f);
     f.process_block(x.data(), long(x.size()));
-    for (float v : x) {
-        ASSERT_EQ(v, 0.0f);
-    }
+    EXPECT_EQ(x, std::vector<float>(1000, 0.0f));
 }
 
-TEST(FilterMoogSse, ClearBuffersSilencesTheLadder) {
-    FilterMoogSse f = ladder(1000.0f, 0.8f);
+TEST(FilterMoogSse, SilenceStaysExactlySilentFreshAndAfterAClear) {
+    FilterMoogSse f = ladder(3000.0f, 0.9f);
+    expectSilence(f);
     std::vector<float> x = sine_fit::sine(5000, 0.01);
     f.process_block(x.data(), long(x.size()));
     f.clear_buffers();
-    std::vector<float> y(500, 0.0f);
-    f.process_block(y.data(), long(y.size()));
-    for (float v : y) {
-        ASSERT_EQ(v, 0.0f);
-    }
+    expectSilence(f);
 }
 
 TEST(FilterMoogSse, CheckDenormalFlagsNegativeZeroAndProcessingFlushesDenormals) {
