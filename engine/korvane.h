@@ -1,6 +1,29 @@
 // The plug-in's effect object: one per instance. The VST 2 face is a thin
 // layer over the engine state kept here.
 //
+// The class is spread over chapter files; each section below declares what
+// its file defines, and the members it owns:
+//
+//   chapter                     holds                                        runs on
+//   korvane.cpp                 construction, the VST 2 face, buffers        host (not audio)
+//   parameters.cpp              host parameters: conversions and texts       any thread
+//   parameter_wiring.cpp        values handed on to the signal blocks        any thread
+//   block_entry.cpp             the host block cut into slices               audio
+//   output_stage.cpp            distortion, its crossfades, master volume    audio
+//   low_rate.cpp                host rates below 22050 Hz                    audio
+//   sequencer_clock.cpp         the pattern-driven renderer: clock, steps    audio
+//   sequencer_control.cpp       step times, triggers, switches, recording    UI; audio at block start
+//   voice.cpp, voice_chain.h    the voice: set-up, note starts, the chain    audio
+//   midi_in.cpp                 MIDI input recorded for the block            audio
+//   midi_voice.cpp              the MIDI-driven voice                        audio; play/stop any
+//   midi_out.cpp                MIDI output handed to the host               audio
+//   pattern_edit.cpp            pattern operations and randomisers           UI
+//   pattern_slots.cpp           whole patterns into slots, retiring          UI
+//   files/state_chunk.cpp       state chunk and bank files                   UI or host
+//   files/own_pattern.cpp       the own pattern file                         UI
+//   files/text_pattern.cpp      the text patterns                            UI
+//   files/xml_pattern.cpp       the XML patterns                             UI
+//
 // Threads: processEvents/processReplacing run on the host's audio thread;
 // setParameter on any thread; pattern operations on the UI thread. Every
 // member that crosses threads is an atomic.
@@ -27,33 +50,30 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 class Gravelin3Editor;
 
 class Korvane : public vst2::AudioEffectX {
+    // ---------------------------------------------------------------- korvane.cpp
+    // Construction and the VST 2 face; the buffers are made here, outside
+    // processing.
 public:
     explicit Korvane(vst2::HostCallback audioMaster);
     ~Korvane() override;
 
-    // VST 2 face.
     void suspend() override;
     void resume() override;
     void setSampleRate(float rate) override;
     void setBlockSize(vst2::int32 size) override;
-    void processReplacing(float** inputs, float** outputs, vst2::int32 sampleFrames) override;
-    void setParameter(vst2::int32 index, float value) override;
-    float getParameter(vst2::int32 index) override;
     vst2::int32 getProgram() override { return 0; }
     void setProgram(vst2::int32 program) override;
     void setProgramName(char* name) override;
     void getProgramName(char* name) override;
-    void getParameterLabel(vst2::int32 index, char* label) override;
-    void getParameterDisplay(vst2::int32 index, char* text) override;
-    void getParameterName(vst2::int32 index, char* text) override;
     bool canParameterBeAutomated(vst2::int32 index) override;
     bool getProgramNameIndexed(vst2::int32 category, vst2::int32 index, char* text) override;
     bool getOutputProperties(vst2::int32 index, vst2::VstPinProperties* properties) override;
-    vst2::int32 processEvents(vst2::VstEvents* events) override;
     bool getEffectName(char* name) override;
     bool getVendorString(char* text) override;
     bool getProductString(char* text) override;
@@ -61,93 +81,6 @@ public:
     vst2::int32 canDo(char* text) override;
     virtual void process(float** inputs, float** outputs, vst2::int32 sampleFrames);
     virtual bool copyProgram(vst2::int32 destination);
-
-    // Parameter conversions called by setParameter.
-    void setWaveform(float v);
-    void setSyncType(float v);
-    void setDisto(float v);
-    void setVolume(float v);
-    void setResonance(float v);
-    void setPatternSync(float v);
-    void setSlideTime(float v);
-    void triggerPatternFromParameter(float v);
-    void setDistoParam1(float v);
-    void setDistoParam2(float v);
-    void setPatternSyncDisplay(char* text);
-
-    // Sequencer operations from outside the render loop.
-    void setStepLength();
-    void triggerPattern(int index, int ignored = 0);
-    // Audio thread: a queued switch at a sync point; step recording at a step start.
-    void synchroPattern();
-    void processRecordPatternNote();
-    // UI thread, sync type 1 only: the audio thread carries them out at its
-    // next block start.
-    void internalPlay();
-    void internalStop();
-    // The step now playing, 0..63, for displays.
-    int playingStep() const;
-
-    // MIDI output (audio thread).
-    void addMidiMsg(int status, int note, int velocity, int delta);
-    bool addMidiMsg(unsigned long packed, int delta);
-    void resetPendingNote();
-    void PrepareEventList();
-    bool sendMidiOut(int status, int data1, int data2);
-
-    // Renderers (audio thread). processGravelin2 and processTest2 render n
-    // samples at 44100 Hz for host rates below 22050 Hz; factor = 44100 / rate.
-    void processGravelin(float** inputs, float** outputs, int n);
-    void processGravelin2(float* out, int n, double factor);
-    void processTest(float** inputs, float** outputs, int n);
-    void processTest2(float* out, int n, double factor);
-
-    // Output stage (audio thread).
-    void processDisto(float** out, int n);
-    void processInternalDisto(float** out, int n);
-    void processCrossfade(float** out, int n);
-    void processCrossfade2(float** out, int n);
-    void processGlobalVolume(float** out, int n);
-    // The same with the type and the on/off state given.
-    void processDistoType(float** out, int n, int type);
-    void processCrossfadeType(float** out, int n, bool on, int type);
-    int m_blockDistoType = 0; // the type this block distorts with
-
-    // Voice.
-    void GVReset();
-    void initResampler();
-    void processResampler2(int n);
-
-    // Pattern editing (UI thread). Slot -1 is the current pattern.
-    Pattern* getCurrentPattern() { return m_currentPattern.load(); }
-    void PatternClear();
-    void PatternCopy(int slot);
-    void PatternPaste(int slot);
-    void patternTransposeUp();
-    void patternTransposeDown();
-    void patternShiftLeft();
-    void patternShiftRight();
-    void PatternRandom1(int slot);
-    void processRandomize(int slot);
-    void patternRandom3(int type, int slot);
-    void randomParameters();
-
-    // State chunk and pattern files (UI or host thread).
-    vst2::int32 getChunk(void** data, bool isPreset = false) override;
-    vst2::int32 setChunk(void* data, vst2::int32 byteSize, bool isPreset = false) override;
-    void importBank(const char* path, int slot);
-    void exportBank(const char* path);
-    void importPattern(const char* path, int slot, bool withParams);
-    void exportPattern(const char* path);
-    void importABLPattern(const char* path, int slot, bool withParams);
-    void importABL3Pattern(const char* path, int slot, bool withParams);
-    void exportABL2Pattern(const char* path);
-    void exportABL3Pattern(const char* path);
-    void importPhoscyonPattern(const char* path, int slot);
-    void exportPhoscyonPattern(const char* path);
-
-    // Stored value of parameter i as the host set it (0..1); no derivation.
-    float storedParam(int index) const { return m_params[std::size_t(index)].load(std::memory_order_relaxed); }
 
     // Members the editor and other parts read (the editor only reads):
     //   m_syncType            0 host sync, 1 internal clock, 2 midi in
@@ -172,94 +105,7 @@ public:
     Gravelin3Editor* m_editor = nullptr;
     std::atomic<bool> m_randomizeRequested{false};
 
-    // Parameter-derived state.
-    std::atomic<double> m_internalTempo{120.0};
-    std::atomic<int> m_slideSamples{5512};
-    std::atomic<int> m_gateOffset{0};
-    std::atomic<double> m_grooveOffset{0.0};
-    std::atomic<int> m_pattSyncMode{kPattSyncAuto};
-    std::atomic<double> m_pattSyncBeats{1.0};
-    std::atomic<int> m_triggerIndex{0};
-    std::atomic<bool> m_recordPattern{false};
-    float m_antialias = 1.0f;
-    std::atomic<int> m_distoType{0};
-    std::atomic<int> m_previousDistoType{0};
-
-    // Sequencer state.
-    std::atomic<int> m_samplesPerBeat{22050};
-    std::atomic<double> m_samplesPerStep{5512.5};
-    std::atomic<double> m_stepLength{0.25};
-    std::atomic<double> m_sampleCounter{0.0};
-    std::atomic<double> m_beatPosition{0.0};
-    std::atomic<double> m_patternPosition{0.0};
-    std::atomic<bool> m_switchPending{false};
-    std::atomic<Step*> m_recordStep{nullptr};
-    std::atomic<Step*> m_previousStep{nullptr};
-    std::atomic<Step*> m_nextStep{nullptr};
-
-    // Odd while the audio thread is inside processEvents or processReplacing;
-    // patterns taken out of use are freed only once it has moved on.
-    std::atomic<std::uint64_t> m_audioEpoch{0};
-    // Other threads reading patterns outside the UI's pattern lock (see
-    // PatternReaderScope): nothing retired is freed while one is inside.
-    std::atomic<int> m_sideReaders{0};
-
-    // Voice hand-over flags, raised by setParameter, consumed per block.
-    std::atomic<bool> m_stopRequested{false};
-    std::atomic<bool> m_voiceStopped{true};
-    std::atomic<bool> m_hostResync{false};
-    std::atomic<bool> m_midiVoiceActive{false}; // the MIDI-driven voice sounds
-    std::array<std::atomic<int>, 128> m_heldNoteCount{};
-
-    // Output stage flags.
-    std::atomic<bool> m_distoSwitched{false};
-    std::atomic<bool> m_distoTypeChanged{false};
-
     std::atomic<bool> m_importLock{true};
-
-    // MIDI input (audio thread only): what processEvents records for the
-    // block's renderers and for step recording.
-    NoteEvent m_noteEvents[kNoteEventCapacity] = {};
-    int m_noteEventCount = 0; // queued events; the MIDI-driven voice reuses it as read position
-    std::array<int, kMidiNotes> m_heldOrder{}; // press order of held notes 32..127, for step recording
-    int m_lastVelocity = 0;
-    bool m_bendSlideOn = false;
-    bool m_bendSlideOff = false;
-    void setPitchBend(int lsb, int msb); // lsb, msb: 0..127, else ignored
-    void addNoteOn(int note, int velocity, int delta); // note 0..127, else ignored; velocity clamped to 0..127
-    void addNoteOff(int note, int velocity, int delta); // as addNoteOn
-    void recordPattern(int note, int velocity, bool on); // notes 32..127, others ignored
-    void queueNoteEvent(int type, int note, int velocity, int delta);
-    void compactNoteEvents();
-    void processMidiMessage(int status, int d1, int d2);
-    void addDelayedNoteOff(int note); // note 0..127, else ignored
-
-    // MIDI-driven voice. play and stop are for the on-screen keyboard's
-    // thread: they queue the note, and the audio thread plays it at its next
-    // block start. Both do nothing outside sync type 2.
-    void play(int note, int velocity, int ignored = 0);
-    void stop(int note, int velocity, int ignored = 0);
-    bool m_midiVoiceReleasing = false;
-    double m_midiVoiceGain = 1.0;
-    float m_declickOffset = 0.0f;
-    double m_declickStep = 1.0 / 441.0;
-    float m_lastOutput = 0.0f;
-    NoteQueue m_keyboardNotes;
-    void midiVoicePress(int note, int velocity); // audio thread; notes outside 36..95 ignored
-    void midiVoiceRelease(int note, int velocity); // audio thread; notes not held ignored
-    bool midiVoiceTakesBlock(int sync);
-    void renderMidiVoice(float* out, int n, bool lowRate);
-
-    // Host rates below 22050 Hz: the renderers run at 44100 Hz while active.
-    struct LowRate {
-        static constexpr double kRate = 44100.0;
-        bool active = false;
-        double factor = 1.0; // internal samples per host sample
-        double origin = 0.0; // internal time of the slice's first host sample
-    };
-    LowRate m_lowRate;
-    float m_lowRateRate = 0.0f; // the host rate the carried offset belongs to
-    int hostFrame(int internalIndex) const;
 
     // Buffers, made outside processing.
     float* m_oscBlock = nullptr;
@@ -283,6 +129,188 @@ public:
     Valve m_valve;
     Cruncher m_cruncher;
 
+private:
+    void growLowRateBuffer();
+
+    // ---------------------------------------------------------------- parameters.cpp
+    // Host parameters: conversion into engine state, and their texts.
+public:
+    void setParameter(vst2::int32 index, float value) override;
+    float getParameter(vst2::int32 index) override;
+    void getParameterLabel(vst2::int32 index, char* label) override;
+    void getParameterDisplay(vst2::int32 index, char* text) override;
+    void getParameterName(vst2::int32 index, char* text) override;
+
+    // Conversions called by setParameter.
+    void setWaveform(float v);
+    void setSyncType(float v);
+    void setDisto(float v);
+    void setVolume(float v);
+    void setResonance(float v);
+    void setPatternSync(float v);
+    void setSlideTime(float v);
+    void triggerPatternFromParameter(float v);
+    void setDistoParam1(float v);
+    void setDistoParam2(float v);
+    void setPatternSyncDisplay(char* text);
+
+    // Stored value of parameter i as the host set it (0..1); no derivation.
+    float storedParam(int index) const { return m_params[std::size_t(index)].load(std::memory_order_relaxed); }
+
+    // Parameter-derived state.
+    std::atomic<double> m_internalTempo{120.0};
+    std::atomic<int> m_slideSamples{5512};
+    std::atomic<int> m_gateOffset{0};
+    std::atomic<double> m_grooveOffset{0.0};
+    std::atomic<int> m_pattSyncMode{kPattSyncAuto};
+    std::atomic<double> m_pattSyncBeats{1.0};
+    std::atomic<int> m_triggerIndex{0};
+    std::atomic<bool> m_recordPattern{false};
+    float m_antialias = 1.0f;
+    std::atomic<int> m_distoType{0};
+    std::atomic<int> m_previousDistoType{0};
+
+    // Voice hand-over flags, raised by setParameter, consumed per block.
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_voiceStopped{true};
+    std::atomic<bool> m_hostResync{false};
+    std::atomic<bool> m_midiVoiceActive{false}; // the MIDI-driven voice sounds
+    std::array<std::atomic<int>, 128> m_heldNoteCount{};
+
+    // Output stage flags.
+    std::atomic<bool> m_distoSwitched{false};
+    std::atomic<bool> m_distoTypeChanged{false};
+
+private:
+    void storeParam(int index, float v) { m_params[std::size_t(index)].store(v, std::memory_order_relaxed); }
+    void updateGateOffset();
+
+    std::array<std::atomic<float>, kNumParams> m_params{};
+
+    // ---------------------------------------------------------------- parameter_wiring.cpp
+    // Parameter values handed to the signal blocks.
+private:
+    void applyWaveform(bool square);
+    void applyDelayActive(bool on);
+    void applyDelaySync(bool on);
+    void applyDelayPingPong(bool on);
+    void applyDelayTime(float v);
+    void applyDelayVolume(float v);
+    void applyDelayFeedback(float v);
+    void applyDelayTune(float v);
+    void retimeDelay(double bpm);
+    int delayTimeSamples() const;
+    void applyDistoDrive(float v);
+    void applyDistoSecond(float v);
+
+    // ---------------------------------------------------------------- block_entry.cpp
+    // The host block, cut into slices that fit every buffer; each slice runs
+    // a renderer, the output stage, the delay and the volume.
+public:
+    void processReplacing(float** inputs, float** outputs, vst2::int32 sampleFrames) override;
+
+    // Odd while the audio thread is inside processEvents or processReplacing;
+    // patterns taken out of use are freed only once it has moved on.
+    std::atomic<std::uint64_t> m_audioEpoch{0};
+    // Other threads reading patterns outside the UI's pattern lock (see
+    // PatternReaderScope): nothing retired is freed while one is inside.
+    std::atomic<int> m_sideReaders{0};
+
+private:
+    struct HostTime {
+        bool playing = false; // transport runs and the position is usable
+        double ppq = 0.0; // quarter notes at the start of the slice
+        double tempo = 120.0; // usable tempo: the host's, or the last good one
+    };
+    void renderHostBlock(float** inputs, float** outputs, int n);
+    void renderSlice(float** inputs, float** outputs, int n, bool first);
+
+    HostTime m_hostTime; // the host block's time, read once per processReplacing
+
+    // ---------------------------------------------------------------- output_stage.cpp
+    // Distortion in pieces of kDistoPiece samples, its crossfades, the volume.
+public:
+    void processDisto(float** out, int n);
+    void processInternalDisto(float** out, int n);
+    void processCrossfade(float** out, int n);
+    void processCrossfade2(float** out, int n);
+    void processGlobalVolume(float** out, int n);
+    // The same with the type and the on/off state given.
+    void processDistoType(float** out, int n, int type);
+    void processCrossfadeType(float** out, int n, bool on, int type);
+    int m_blockDistoType = 0; // the type this block distorts with
+
+private:
+    void runDistoPiece(float* buf, int n, int type);
+
+    // ---------------------------------------------------------------- low_rate.cpp
+    // Host rates below 22050 Hz: the renderers run at 44100 Hz while active.
+public:
+    // processGravelin2 and processTest2 render n samples at 44100 Hz;
+    // factor = 44100 / rate.
+    void processGravelin2(float* out, int n, double factor);
+    void processTest2(float* out, int n, double factor);
+
+    struct LowRate {
+        static constexpr double kRate = 44100.0;
+        bool active = false;
+        double factor = 1.0; // internal samples per host sample
+        double origin = 0.0; // internal time of the slice's first host sample
+    };
+    LowRate m_lowRate;
+    float m_lowRateRate = 0.0f; // the host rate the carried offset belongs to
+    int hostFrame(int internalIndex) const;
+
+private:
+    void processLowRate(float** outputs, int n);
+
+    // ---------------------------------------------------------------- sequencer_clock.cpp
+    // The pattern-driven renderer: follows the host transport or the
+    // internal clock, switches patterns, starts steps, has the voice render.
+public:
+    void processGravelin(float** inputs, float** outputs, int n);
+
+    unsigned m_recordCursor = 0;
+    int m_soundingNote = -1; // MIDI note of the last step that started
+    int m_stepSampleCount = 0;
+    int m_oscBlockOffset = 0;
+    double m_fadeGain = 1.0;
+    double m_fadeStep = 1.0 / 441.0;
+    double m_expectedPpq = 0.0; // where the host should be at the next block
+    bool m_expectedPpqValid = false;
+
+private:
+    HostTime readHostTime();
+    void reposition(double ppq, double spb, bool jump);
+    void startStep(Step* step, int i);
+
+    // ---------------------------------------------------------------- sequencer_control.cpp
+    // Sequencer state changed from outside the render loop.
+public:
+    void setStepLength();
+    void triggerPattern(int index, int ignored = 0);
+    // Audio thread: a queued switch at a sync point; step recording at a step start.
+    void synchroPattern();
+    void processRecordPatternNote();
+    // UI thread, sync type 1 only: the audio thread carries them out at its
+    // next block start.
+    void internalPlay();
+    void internalStop();
+    // The step now playing, 0..63, for displays.
+    int playingStep() const;
+
+    // Sequencer state.
+    std::atomic<int> m_samplesPerBeat{22050};
+    std::atomic<double> m_samplesPerStep{5512.5};
+    std::atomic<double> m_stepLength{0.25};
+    std::atomic<double> m_sampleCounter{0.0};
+    std::atomic<double> m_beatPosition{0.0};
+    std::atomic<double> m_patternPosition{0.0};
+    std::atomic<bool> m_switchPending{false};
+    std::atomic<Step*> m_recordStep{nullptr};
+    std::atomic<Step*> m_previousStep{nullptr};
+    std::atomic<Step*> m_nextStep{nullptr};
+
     // UI-thread requests the audio thread applies at its next block start.
     std::atomic<bool> m_restartRequested{false}; // the current pattern was switched while stopped
     std::atomic<int> m_transportRequest{0}; // internal transport: 0 none, 1 play, 2 stop
@@ -299,30 +327,20 @@ public:
         Step* nextStep = nullptr;
     };
     PlayState m_play;
-    unsigned m_recordCursor = 0;
-    int m_soundingNote = -1; // MIDI note of the last step that started
-    int m_stepSampleCount = 0;
-    int m_oscBlockOffset = 0;
-    double m_fadeGain = 1.0;
-    double m_fadeStep = 1.0 / 441.0;
-    double m_expectedPpq = 0.0; // where the host should be at the next block
-    bool m_expectedPpqValid = false;
 
-    // MIDI output (audio thread only).
-    MidiOutSlot m_midiOutRing[kMidiOutRingSize] = {};
-    int m_midiOutWrite = 0;
-    int m_midiOutRead = 0;
-    bool m_midiOutOverflow = false;
-    std::array<bool, kMidiNotes> m_pendingNoteOn{}; // a note-on went out, its note-off is owed
-    std::array<bool, kMidiNotes> m_delayedNoteOff{}; // note-off owed at the next block's middle
-    vst2::VstMidiEvent m_midiEvents[kMidiOutEvents] = {};
-    MidiOutEventBlock m_vstEvents;
-    int m_midiFrameOffset = 0; // frame of the slice being rendered in the host block
-    int m_hostBlockFrames = 0; // frames of the host block being processed, 0 outside
-    std::uintptr_t m_midiClient = 0; // no CoreMIDI port on this platform
-    std::uintptr_t m_midiSource = 0;
+private:
+    void applyUiRequests(double spb);
+    Pattern* performSwitch();
+    void publishPlayState();
 
-    // Voice (audio thread only), in extended precision.
+    // ---------------------------------------------------------------- voice.cpp, voice_chain.h
+    // The voice: block set-up and note starts (voice.cpp), the per-sample
+    // chain (voice_chain.h). Audio thread only, in extended precision.
+public:
+    void GVReset();
+    void initResampler();
+    void processResampler2(int n);
+
     long double m_oscFreq = 0;
     long double m_glideFactor = 1;
     long double m_oscPhase = 0;
@@ -380,44 +398,16 @@ public:
     VoiceBlock m_voiceBlock;
 
 private:
-    // Parameter values handed to the signal blocks (blocks.cpp).
-    void applyWaveform(bool square);
-    void applyDelayActive(bool on);
-    void applyDelaySync(bool on);
-    void applyDelayPingPong(bool on);
-    void applyDelayTime(float v);
-    void applyDelayVolume(float v);
-    void applyDelayFeedback(float v);
-    void applyDelayTune(float v);
-    void retimeDelay(double bpm);
-    int delayTimeSamples() const;
-    void applyDistoDrive(float v);
-    void applyDistoSecond(float v);
-
-    // Block processing (process.cpp, render.cpp, voice.cpp, midi_out.cpp).
-    struct HostTime {
-        bool playing = false; // transport runs and the position is usable
-        double ppq = 0.0; // quarter notes at the start of the slice
-        double tempo = 120.0; // usable tempo: the host's, or the last good one
-    };
-    void renderHostBlock(float** inputs, float** outputs, int n);
-    void renderSlice(float** inputs, float** outputs, int n, bool first);
-    HostTime readHostTime();
-    void processLowRate(float** outputs, int n);
-    void runDistoPiece(float* buf, int n, int type);
-
-    void applyUiRequests(double spb);
-    void reposition(double ppq, double spb, bool jump);
-    Pattern* performSwitch();
-    void startStep(Step* step, int i);
-    void publishPlayState();
-
     void voiceBlockSetup(double sr, int n);
     void voiceNoteStart(int note, bool accent, bool glide);
     // Per-sample factor that takes the note value to target in samples (>= 1).
     long double voiceGlideFactor(long double target, int samples) const;
     // One sample of the MIDI-driven voice (voice_chain.h has the chain).
     long double voiceSample(int i);
+    // Keeps the voice's filter memories finite and clear of tiny values.
+    void voiceCheckFilters();
+
+    // voice_chain.h
     template <bool Square>
     long double renderVoiceSample(int i);
     // The sequencer's voice for samples from..to-1 of the block into out,
@@ -426,9 +416,71 @@ private:
     void voiceRender(float* out, const double* gain, int from, int to);
     template <bool Square, bool UnitRate>
     void voiceRun(float* out, const double* gain, int from, int to);
-    // Keeps the voice's filter memories finite and clear of tiny values.
-    void voiceCheckFilters();
 
+    // ---------------------------------------------------------------- midi_in.cpp
+    // MIDI input (audio thread only): what processEvents records for the
+    // block's renderers and for step recording.
+public:
+    vst2::int32 processEvents(vst2::VstEvents* events) override;
+
+    NoteEvent m_noteEvents[kNoteEventCapacity] = {};
+    int m_noteEventCount = 0; // queued events; the MIDI-driven voice reuses it as read position
+    std::array<int, kMidiNotes> m_heldOrder{}; // press order of held notes 32..127, for step recording
+    int m_lastVelocity = 0;
+    bool m_bendSlideOn = false;
+    bool m_bendSlideOff = false;
+    void setPitchBend(int lsb, int msb); // lsb, msb: 0..127, else ignored
+    void addNoteOn(int note, int velocity, int delta); // note 0..127, else ignored; velocity clamped to 0..127
+    void addNoteOff(int note, int velocity, int delta); // as addNoteOn
+    void recordPattern(int note, int velocity, bool on); // notes 32..127, others ignored
+    void queueNoteEvent(int type, int note, int velocity, int delta);
+    void compactNoteEvents();
+    void processMidiMessage(int status, int d1, int d2);
+    void addDelayedNoteOff(int note); // note 0..127, else ignored
+
+    // ---------------------------------------------------------------- midi_voice.cpp
+    // The MIDI-driven voice. play and stop are for the on-screen keyboard's
+    // thread: they queue the note, and the audio thread plays it at its next
+    // block start. Both do nothing outside sync type 2.
+public:
+    void processTest(float** inputs, float** outputs, int n);
+    void play(int note, int velocity, int ignored = 0);
+    void stop(int note, int velocity, int ignored = 0);
+    bool m_midiVoiceReleasing = false;
+    double m_midiVoiceGain = 1.0;
+    float m_declickOffset = 0.0f;
+    double m_declickStep = 1.0 / 441.0;
+    float m_lastOutput = 0.0f;
+    NoteQueue m_keyboardNotes;
+    void midiVoicePress(int note, int velocity); // audio thread; notes outside 36..95 ignored
+    void midiVoiceRelease(int note, int velocity); // audio thread; notes not held ignored
+    bool midiVoiceTakesBlock(int sync);
+    void renderMidiVoice(float* out, int n, bool lowRate);
+
+    // ---------------------------------------------------------------- midi_out.cpp
+    // MIDI output (audio thread only): the sequencer's notes queued with
+    // their frame, handed to the host once per block.
+public:
+    void addMidiMsg(int status, int note, int velocity, int delta);
+    bool addMidiMsg(unsigned long packed, int delta);
+    void resetPendingNote();
+    void PrepareEventList();
+    bool sendMidiOut(int status, int data1, int data2);
+
+    MidiOutSlot m_midiOutRing[kMidiOutRingSize] = {};
+    int m_midiOutWrite = 0;
+    int m_midiOutRead = 0;
+    bool m_midiOutOverflow = false;
+    std::array<bool, kMidiNotes> m_pendingNoteOn{}; // a note-on went out, its note-off is owed
+    std::array<bool, kMidiNotes> m_delayedNoteOff{}; // note-off owed at the next block's middle
+    vst2::VstMidiEvent m_midiEvents[kMidiOutEvents] = {};
+    MidiOutEventBlock m_vstEvents;
+    int m_midiFrameOffset = 0; // frame of the slice being rendered in the host block
+    int m_hostBlockFrames = 0; // frames of the host block being processed, 0 outside
+    std::uintptr_t m_midiClient = 0; // no CoreMIDI port on this platform
+    std::uintptr_t m_midiSource = 0;
+
+private:
     void initMidiOut();
     void midiNoteOn(int note, int velocity, int frame);
     void midiNoteOff(int note, int frame);
@@ -436,19 +488,31 @@ private:
     void handMidiToHost();
     int midiOutQueued() const;
 
-    HostTime m_hostTime; // the host block's time, read once per processReplacing
+    // ---------------------------------------------------------------- pattern_edit.cpp
+    // Pattern editing (UI thread). Slot -1 is the current pattern.
+public:
+    Pattern* getCurrentPattern() { return m_currentPattern.load(); }
+    void PatternClear();
+    void PatternCopy(int slot);
+    void PatternPaste(int slot);
+    void patternTransposeUp();
+    void patternTransposeDown();
+    void patternShiftLeft();
+    void patternShiftRight();
+    void PatternRandom1(int slot);
+    void processRandomize(int slot);
+    void patternRandom3(int type, int slot);
+    void randomParameters();
 
-    void storeParam(int index, float v) { m_params[std::size_t(index)].store(v, std::memory_order_relaxed); }
-    void growLowRateBuffer();
-    void updateGateOffset();
+private:
+    std::atomic<std::uint64_t> m_randomSeed{0}; // seeds the audio-side randomise
 
-    std::array<std::atomic<float>, kNumParams> m_params{};
-
-    // Pattern hand-over, state chunk and pattern files (chunk.cpp, pattern_*.cpp).
-    // Replaced patterns wait in m_retired until m_audioEpoch shows that the
-    // audio thread cannot hold them; m_patternLock orders the UI-side pattern
-    // operations among themselves (the host may call setChunk from its own
-    // thread). The audio thread never takes the lock.
+    // ---------------------------------------------------------------- pattern_slots.cpp
+    // Pattern hand-over. Replaced patterns wait in m_retired until
+    // m_audioEpoch shows that the audio thread cannot hold them;
+    // m_patternLock orders the UI-side pattern operations among themselves
+    // (the host may call setChunk from its own thread). The audio thread
+    // never takes the lock.
 public:
     // Takes ownership of a complete pattern and puts it in a slot: -1 or the
     // current slot makes it the current pattern; any slot outside 0..63
@@ -463,9 +527,30 @@ private:
     bool patternInUse(const Pattern* pattern) const;
     std::recursive_mutex m_patternLock;
     PatternRetireList m_retired;
+
+    // ---------------------------------------------------------------- files/*.cpp
+    // The state chunk and the pattern files (UI or host thread).
+public:
+    // files/state_chunk.cpp
+    vst2::int32 getChunk(void** data, bool isPreset = false) override;
+    vst2::int32 setChunk(void* data, vst2::int32 byteSize, bool isPreset = false) override;
+    void importBank(const char* path, int slot);
+    void exportBank(const char* path);
+    // files/own_pattern.cpp
+    void importPattern(const char* path, int slot, bool withParams);
+    void exportPattern(const char* path);
+    // files/text_pattern.cpp
+    void importABLPattern(const char* path, int slot, bool withParams);
+    void importABL3Pattern(const char* path, int slot, bool withParams);
+    void exportABL2Pattern(const char* path);
+    void exportABL3Pattern(const char* path);
+    // files/xml_pattern.cpp
+    void importPhoscyonPattern(const char* path, int slot);
+    void exportPhoscyonPattern(const char* path);
+
+private:
     std::vector<std::uint8_t> m_chunk; // what getChunk handed out last
-    std::atomic<std::uint64_t> m_randomSeed{0}; // seeds the audio-side randomise
 };
 
-// The factory the entry point calls.
+// The factory the entry point calls (korvane.cpp).
 vst2::AudioEffect* createEffectInstance(vst2::HostCallback audioMaster);
