@@ -5,6 +5,19 @@
 
 namespace ohm::dsp {
 
+namespace {
+
+void band_pass_section(double b[3], double a[3], std::complex<double> r, double bw) {
+    b[0] = 0;
+    b[1] = bw;
+    b[2] = 0;
+    a[0] = 1;
+    a[1] = -2 * r.real();
+    a[2] = std::norm(r);
+}
+
+} // namespace
+
 void TransS::conv_roots_real_to_poly_1(double poly[2], double k, double r) {
     poly[0] = -r * k;
     poly[1] = k;
@@ -52,18 +65,8 @@ void TransS::conv_lp_ap_to_pb_biq(double b1[3], double a1[3], double b2[3], doub
     conv_lp_pz_to_pb_pz(r1, r2, p, bw);
     // The constant term is 1: each denominator holds the reciprocal pair of
     // roots, which the other section has since r1 r2 = 1.
-    b1[0] = 0;
-    b1[1] = bw;
-    b1[2] = 0;
-    a1[0] = 1;
-    a1[1] = -2 * r1.real();
-    a1[2] = std::norm(r1);
-    b2[0] = 0;
-    b2[1] = bw;
-    b2[2] = 0;
-    a2[0] = 1;
-    a2[1] = -2 * r2.real();
-    a2[2] = std::norm(r2);
+    band_pass_section(b1, a1, r1, bw);
+    band_pass_section(b2, a2, r2, bw);
 }
 
 } // namespace ohm::dsp
