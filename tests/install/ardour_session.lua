@@ -1,0 +1,68 @@
+-- Run by ardour_session.sh in Ardour's headless Lua interpreter.
+--   first PLUGIN                   starts the engine once, so that Ardour records the new file
+--   play PLUGIN FOLDER SECONDS     plays the cached plug-in on a MIDI track and reads its meter
+local mode, plugin, folder, seconds = arg[1], arg[2], arg[3], tonumber(arg[4])
+local silent_db = -40
+
+local function check(ok, message)
+    if not ok then
+        error(message, 0)
+    end
+end
+
+check(AudioEngine:set_backend("None (Dummy)", "", ""), "no \"None (Dummy)\" audio backend")
+check(AudioEngine:start(false) == 0, "the audio engine did not start")
+if mode == "first" then
+    AudioEngine:stop(false)
+    return
+end
+
+local info
+for p in ARDOUR.LuaAPI.list_plugins():iter() do
+    if p.path == plugin then
+        info = p
+    end
+end
+check(info, "Ardour does not list " .. plugin)
+print(string.format("listed: \"%s\" by \"%s\", %s, audio %d in %d out, MIDI %d in %d out", info.name, info.creator,
+    info:is_instrument() and "instrument" or "effect", info.n_inputs:n_audio(), info.n_outputs:n_audio(),
+    info.n_inputs:n_midi(), info.n_outputs:n_midi()))
+check(info.name == "Korvane" and info.creator == "Mirrowdale" and info:is_instrument(), "not the instrument Korvane by Mirrowdale")
+check(info.n_inputs:n_midi() == 1 and info.n_outputs:n_midi() == 1 and info.n_outputs:n_audio() == 2,
+    "not stereo with MIDI in and out")
+
+local session = create_session(folder, "korvane", 48000)
+check(session, "no session in " .. folder)
+local midi = ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1)
+local stereo = ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2)
+local tracks = session:new_midi_track(midi, stereo, false, info, nil, nil, 1, "Korvane",
+    ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
+check(tracks:size() == 1, "no MIDI track")
+local track = tracks:front()
+check(not track:nth_plugin(0):isnil() and track:nth_plugin(0):display_name() == "Korvane", "Korvane is not on the track")
+
+-- The meter counts the MIDI channel first, then the two audio channels.
+local meter = track:peak_meter()
+local first = meter:input_streams():n_midi()
+local function peaks()
+    return meter:meter_level(first, ARDOUR.MeterType.MeterMaxPeak),
+        meter:meter_level(first + 1, ARDOUR.MeterType.MeterMaxPeak)
+end
+
+-- Host sync plays only while the transport rolls.
+ARDOUR.LuaAPI.usleep(500000)
+local left, right = peaks()
+print(string.format("stopped: peaks %.1f and %.1f dBFS", left, right))
+check(left <= silent_db and right <= silent_db, "sound before the transport rolled")
+
+session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep(math.floor(seconds * 1000000))
+local rolling, position, rate = session:transport_rolling(), session:transport_sample(), session:nominal_sample_rate()
+left, right = peaks()
+print(string.format("rolled %.2f s: peaks %.1f and %.1f dBFS", position / rate, left, right))
+check(rolling and position >= rate, "the transport did not roll")
+check(left > silent_db and right > silent_db, "a channel stayed below " .. silent_db .. " dBFS")
+
+session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+close_session()
+print("played")
