@@ -1,11 +1,11 @@
 # Shared by the install tests (sourced): a scratch folder removed on exit, and an install of the
-# build into it. The test's CMake rules set KORVANE_CMAKE, KORVANE_BUILD_DIR, KORVANE_SOURCE_DIR
-# and KORVANE_VST_DIR.
+# build into it. The test's CMake rules set KORVANE_CMAKE, KORVANE_BUILD_DIR, KORVANE_BUNDLE_DIR,
+# KORVANE_SOURCE_DIR and KORVANE_VST_DIR.
 set -eu
 cmake=$KORVANE_CMAKE
 build=$KORVANE_BUILD_DIR
 vst_dir=$KORVANE_VST_DIR
-bundle=$build/Korvane
+bundle=$KORVANE_BUNDLE_DIR
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/korvane-install-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
