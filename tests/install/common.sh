@@ -57,5 +57,5 @@ expect_only() {
         done >>"$expected"
     done
     LC_ALL=C sort -u -o "$expected" "$expected"
-    tree_of "$root" | diff "$expected" - || fail "the install holds more or less than the bundle (- missing, + extra)"
+    tree_of "$root" | diff "$expected" - || fail "the install holds more or less than the bundle (< missing, > extra)"
 }
