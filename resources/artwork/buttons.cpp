@@ -121,7 +121,7 @@ void toggle(cairo_t* cr, Rgb c, Look look) {
 
 void barButton(cairo_t* cr, Look look) {
     body(cr, 1, 1, 14, 14, 2.5, rgb(62, 65, 72), rgb(32, 34, 38));
-    lamp(cr, 3.5, 6, 9, 4, 1.2, look == Look::Off ? rgb(120, 126, 136) : kOrange, brightness(look));
+    lamp(cr, 3, 5.5, 10, 5, 1.5, look == Look::Off ? rgb(120, 126, 136) : kOrange, brightness(look));
 }
 
 // ---- small tool buttons (14 x 14): minus, plus, left, right

@@ -126,7 +126,7 @@ void paintStrip(cairo_t* cr, const KnobStyle& k) {
 
 void addKnobs(std::vector<Image>& out) {
     // The big knob's bottom edge is left clear: its caption is drawn over the frame.
-    const KnobStyle big{kBigKnob, 32, 31, 27.5, 30.5, 24.5, 19.5, 15.0, kOrange};
+    const KnobStyle big{kBigKnob, 32, 32, 26.0, 28.5, 23.0, 18.5, 14.5, kOrange};
     // One row short of square in one place (the second distortion knob): nothing on the last row.
     const KnobStyle small{kSmallKnob, 25, 24.5, 20.5, 23.0, 18.5, 14.5, 11.0, kOrange};
     out.push_back({"TB1 brighter.png", kBigKnob, kBigKnob * kKnobFrames,

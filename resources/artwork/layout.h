@@ -15,10 +15,10 @@ constexpr int kWindowH = 437;
 
 // Panels of the background, in drawing order.
 constexpr Box kTopPanel{3, 2, 618, 70};
-constexpr Box kPatternPanel{3, 73, 196, 166};
-constexpr Box kDistortionPanel{199, 73, 331, 166};
-constexpr Box kDelayPanel{334, 73, 618, 166};
-constexpr Box kVoicePanel{3, 169, 618, 242};
+constexpr Box kPatternPanel{3, 73, 196, 165};
+constexpr Box kDistortionPanel{199, 73, 331, 165};
+constexpr Box kDelayPanel{334, 73, 618, 165};
+constexpr Box kVoicePanel{3, 168, 618, 242};
 constexpr Box kStepPanel{3, 245, 618, 386};
 constexpr Box kBottomPanel{3, 389, 618, 435};
 

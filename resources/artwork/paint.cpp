@@ -101,6 +101,12 @@ void lamp(cairo_t* cr, double x, double y, double w, double h, double r, Rgb c, 
         halo(cr, x + w / 2, y + h / 2, 0, std::fmax(w, h) * 0.6, mix(c, rgb(255, 255, 255), 0.55), 0.55 * brightness);
         cairo_restore(cr);
     }
+    if (brightness > 0.05) {
+        roundedRect(cr, x + 1.5, y + 1.5, w - 3, h - 3, std::fmax(0.0, r - 1));
+        setColour(cr, mix(c, rgb(255, 255, 255), 0.6), 0.45 * brightness);
+        cairo_set_line_width(cr, 1.0);
+        cairo_stroke(cr);
+    }
     // Glass: a thin dark rim and a soft reflection on the upper half.
     roundedRect(cr, x + 0.5, y + 0.5, w - 1, h - 1, std::fmax(0.0, r - 0.5));
     setColour(cr, rgb(0, 0, 0), 0.6);

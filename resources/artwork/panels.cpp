@@ -93,16 +93,24 @@ void background(cairo_t* cr, const Font& font) {
     panel(cr, kTopPanel, rgb(38, 40, 46), rgb(27, 29, 33));
     // Transport cluster, sync switch bezel.
     bed(cr, 258.5, 8.5, 158, 38, 7, rgb(14, 15, 17));
-    bed(cr, 437.5, 5.5, 17, 41, 4, rgb(6, 6, 7));
+    bed(cr, 438, 6, 15, 39, 3, rgb(6, 6, 7));
     // The name plate along the top row's lower edge.
     groove(cr, 86, 52.5, 612, 52.5);
     text(cr, font, 9, "ACID BASS LINE SYNTHESIZER", 88, 61.5, Align::Left, kGrey220, 0.45, 1.6);
     const std::string name = "KORVANE";
     const double nameW = textWidth(cr, font, 15, name, 3.0);
     text(cr, font, 15, name, 612 - nameW, 61.5, Align::Left, kGrey220, 0.85, 3.0);
-    roundedRect(cr, 612 - nameW - 14, 58.5, 8, 6, 1.5);
-    setColour(cr, kOrange);
-    cairo_fill(cr);
+    // The window's two accents as a pair of slanted bars before the name.
+    for (int i = 0; i < 2; ++i) {
+        const double x = 612 - nameW - 22 + i * 7;
+        cairo_move_to(cr, x + 3, 56);
+        cairo_line_to(cr, x + 7, 56);
+        cairo_line_to(cr, x + 4, 67);
+        cairo_line_to(cr, x, 67);
+        cairo_close_path(cr);
+        setColour(cr, i == 0 ? kOrange : kBlue);
+        cairo_fill(cr);
+    }
 
     soundPanel(cr, kPatternPanel);
     bed(cr, 17.5, 95.5, 86, 66, 4, rgb(14, 15, 17));
