@@ -125,6 +125,14 @@ void AudioEffect::setParameterAutomated(int32 index, float value) {
         audioMaster(&cEffect, audioMasterAutomate, index, 0, nullptr, value);
 }
 
+bool AudioEffect::beginEdit(int32 index) {
+    return audioMaster && audioMaster(&cEffect, audioMasterBeginEdit, index, 0, nullptr, 0.0f) != 0;
+}
+
+bool AudioEffect::endEdit(int32 index) {
+    return audioMaster && audioMaster(&cEffect, audioMasterEndEdit, index, 0, nullptr, 0.0f) != 0;
+}
+
 intptr AudioEffect::dispatcher(int32 opcode, int32 index, intptr value, void* ptr, float opt) {
     char* text = static_cast<char*>(ptr);
     switch (opcode) {

@@ -29,6 +29,10 @@ public:
     virtual float getParameter(int32) { return 0.0f; }
     // Sets the value and tells the host, so it records the automation.
     virtual void setParameterAutomated(int32 index, float value);
+    // The user starts and ends changing a parameter (a gesture the host may
+    // show or record as one edit).
+    virtual bool beginEdit(int32 index);
+    virtual bool endEdit(int32 index);
 
     virtual int32 getProgram() { return curProgram; }
     virtual void setProgram(int32 program) { curProgram = program; }
