@@ -72,8 +72,8 @@ int runCheck(const Arguments& arguments) {
             options.seed = std::uint32_t(number);
         } else if (a == "--no-isolate") {
             options.isolate = false;
-        } else if (!a.empty() && a[0] == '-') {
-            return fail(kExitUsage, "unknown option '" + a + "'");
+        } else if (looksLikeOption(a)) {
+            return fail(kExitUsage, unknownOption(a));
         } else if (path.empty()) {
             path = a;
         } else {

@@ -182,10 +182,12 @@ struct PatternOptions {
 std::string parseOptions(const Arguments& args, PatternOptions& o) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a.rfind("--", 0) != 0) {
+        if (!looksLikeOption(a)) {
             o.files.push_back(a);
             continue;
         }
+        if (a != "--from" && a != "--to" && a != "--slot")
+            return unknownOption(a);
         if (i + 1 >= args.size())
             return a + " needs a value";
         const std::string& v = args[++i];
@@ -200,8 +202,6 @@ std::string parseOptions(const Arguments& args, PatternOptions& o) {
             if (v.empty() || *end != '\0' || n < 1 || n > 64)
                 return "--slot takes a pattern number from 1 to 64";
             o.slot = int(n) - 1;
-        } else {
-            return "unknown option " + a;
         }
     }
     return {};
@@ -283,6 +283,8 @@ int runPatternConvert(const Arguments& arguments) {
 }
 
 int runChunkSave(const Arguments& arguments) {
+    if (const int status = refuseOptions(arguments); status != kExitOk)
+        return status;
     if (arguments.size() != 2)
         return fail(kExitUsage, "chunk-save takes a plug-in file and a file to write");
     std::string error;
@@ -299,6 +301,8 @@ int runChunkSave(const Arguments& arguments) {
 }
 
 int runChunkLoad(const Arguments& arguments) {
+    if (const int status = refuseOptions(arguments); status != kExitOk)
+        return status;
     if (arguments.size() != 2 && arguments.size() != 3)
         return fail(kExitUsage, "chunk-load takes a plug-in file, a chunk file and optionally a file to save to");
     const auto bytes = readBytes(arguments[1]);

@@ -14,9 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -65,15 +67,20 @@ bool sameName(const std::string& a, const std::string& b) {
            });
 }
 
+const std::string_view kOptions[] = {"--rate",    "--block", "--tempo",    "--sync",   "--bars",
+                                     "--pattern", "--set",   "--midi-log", "--midi-in"};
+
 // Parses the words after "render"; an empty result means success.
 std::string parse(const Arguments& args, RenderOptions& o) {
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a.rfind("--", 0) != 0) {
+        if (!looksLikeOption(a)) {
             positional.push_back(a);
             continue;
         }
+        if (std::find(std::begin(kOptions), std::end(kOptions), a) == std::end(kOptions))
+            return unknownOption(a);
         if (i + 1 >= args.size())
             return a + " needs a value";
         const std::string& v = args[++i];
@@ -117,8 +124,6 @@ std::string parse(const Arguments& args, RenderOptions& o) {
             o.midiLog = v;
         } else if (a == "--midi-in") {
             o.midiIn = v;
-        } else {
-            return "unknown option " + a;
         }
     }
     if (positional.size() != 2)

@@ -31,4 +31,15 @@ int runPatternConvert(const Arguments& arguments);
 // Prints "korvane-host: " and the message to standard error; returns status.
 int fail(int status, const std::string& message);
 
+// A usage error (kExitUsage) also prints the command's usage, and
+// "COMMAND --help" prints it without running the command: see main.cpp.
+
+// A word that starts with "-" and has more after it.
+bool looksLikeOption(const std::string& word);
+// The message for an option the command does not know, naming it.
+std::string unknownOption(const std::string& word);
+// For commands without options: kExitUsage and the message at the first
+// word that looks like an option, else kExitOk.
+int refuseOptions(const Arguments& arguments);
+
 } // namespace korvane::tool

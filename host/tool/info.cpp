@@ -49,6 +49,8 @@ void printPins(PluginHost& plugin, const char* kind, int count, bool output) {
 } // namespace
 
 int runInfo(const Arguments& arguments) {
+    if (const int status = refuseOptions(arguments); status != kExitOk)
+        return status;
     if (arguments.size() != 1)
         return fail(kExitUsage, "info takes one plug-in file");
     const std::string& path = arguments[0];

@@ -1,6 +1,7 @@
 // korvane-host: drives a VST 2 plug-in from the command line.
 #include "host/tool/commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -43,16 +44,37 @@ void printUsage(std::FILE* out) {
     std::fprintf(out, "usage: korvane-host COMMAND [ARGUMENTS]\n\ncommands:\n");
     for (const Command& command : kCommands)
         std::fprintf(out, "  %s %s\n      %s\n", command.name, command.arguments, command.summary);
-    std::fprintf(out, "\nkorvane-host --help prints this text.\n");
+    std::fprintf(out, "\nkorvane-host --help prints this text, korvane-host COMMAND --help a command\'s.\n");
+}
+
+void printCommandUsage(std::FILE* out, const Command& command) {
+    std::fprintf(out, "usage: korvane-host %s %s\n", command.name, command.arguments);
+}
+
+bool isHelp(const std::string& word) {
+    return word == "--help" || word == "-h";
 }
 
 } // namespace
 
 int fail(int status, const std::string& message) {
     std::fprintf(stderr, "korvane-host: %s\n", message.c_str());
-    if (status == kExitUsage)
-        std::fprintf(stderr, "run korvane-host --help for the usage\n");
     return status;
+}
+
+bool looksLikeOption(const std::string& word) {
+    return word.size() > 1 && word[0] == '-';
+}
+
+std::string unknownOption(const std::string& word) {
+    return "unknown option '" + word + "'";
+}
+
+int refuseOptions(const Arguments& arguments) {
+    for (const std::string& word : arguments)
+        if (looksLikeOption(word))
+            return fail(kExitUsage, unknownOption(word));
+    return kExitOk;
 }
 
 int run(int argc, char** argv) {
@@ -65,10 +87,25 @@ int run(int argc, char** argv) {
         printUsage(stdout);
         return kExitOk;
     }
-    for (const Command& command : kCommands)
-        if (std::strcmp(name, command.name) == 0)
-            return command.run(Arguments(argv + 2, argv + argc));
-    return fail(kExitUsage, std::string("unknown command '") + name + "'");
+    for (const Command& command : kCommands) {
+        if (std::strcmp(name, command.name) != 0)
+            continue;
+        const Arguments arguments(argv + 2, argv + argc);
+        if (std::any_of(arguments.begin(), arguments.end(), isHelp)) {
+            printCommandUsage(stdout, command);
+            std::printf("\n      %s\n", command.summary);
+            return kExitOk;
+        }
+        const int status = command.run(arguments);
+        if (status == kExitUsage) {
+            printCommandUsage(stderr, command);
+            std::fprintf(stderr, "run korvane-host %s --help for more\n", command.name);
+        }
+        return status;
+    }
+    fail(kExitUsage, std::string("unknown command '") + name + "'");
+    std::fprintf(stderr, "run korvane-host --help for the usage\n");
+    return kExitUsage;
 }
 
 } // namespace korvane::tool

@@ -929,6 +929,49 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"noEntry", "info libm.so.6", 1, "neither VSTPluginMain nor main"}),
     [](const auto& test) { return std::string(test.param.what); });
 
+// Each command's own usage: asked for anywhere on the line, it comes first and
+// the command exits 0 without running (render used to take --help for an
+// option wanting a value); after an unknown option it follows the message
+// that names the option.
+struct CommandCase {
+    const char* name;
+    const char* usagePart; // what its usage line shows after "usage: korvane-host NAME "
+};
+
+class ToolCommandUsageTest : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(ToolCommandUsageTest, HelpPrintsTheCommandsUsageAndExitsZero) {
+    const std::string usage = std::string("usage: korvane-host ") + GetParam().name + " " + GetParam().usagePart;
+    for (const char* help : {" --help", " -h", " a.so --help", " a.so b.wav --help --bars"}) {
+        ToolRun run = runTool(std::string(GetParam().name) + help);
+        EXPECT_EQ(run.status, 0) << help << "\n" << run.output;
+        EXPECT_EQ(run.output.rfind(usage, 0), 0u) << help << "\n" << run.output;
+    }
+}
+
+TEST_P(ToolCommandUsageTest, AnUnknownOptionNamesItselfAndTheCommandsUsage) {
+    ToolRun run = runTool(std::string(GetParam().name) + " --frobnicate a.so b.wav");
+    EXPECT_EQ(run.status, 2) << run.output;
+    const auto named = run.output.find("unknown option '--frobnicate'");
+    const auto usage = run.output.find(std::string("usage: korvane-host ") + GetParam().name + " ");
+    ASSERT_NE(named, std::string::npos) << run.output;
+    ASSERT_NE(usage, std::string::npos) << run.output;
+    EXPECT_LT(named, usage) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ToolCommandUsageTest,
+                         ::testing::Values(CommandCase{"info", "PLUGIN"}, CommandCase{"check", "PLUGIN [--only NAMES]"},
+                                           CommandCase{"render", "PLUGIN OUT.wav [--rate HZ]"},
+                                           CommandCase{"chunk-save", "PLUGIN OUT.b303"},
+                                           CommandCase{"chunk-load", "PLUGIN IN.b303 [OUT.b303]"},
+                                           CommandCase{"pattern-show", "FILE [--from FORMAT]"},
+                                           CommandCase{"pattern-convert", "IN OUT [--from FORMAT]"}),
+                         [](const auto& test) {
+                             std::string name = test.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
 TEST(ToolInfoTest, PrintsKarsIdentityPinsCapabilitiesAndParameters) {
     if (!std::filesystem::exists(kKars))
         GTEST_SKIP() << "dpf-plugins-vst is not installed";
