@@ -8,7 +8,9 @@ cd "$(dirname "$0")"
 need_packages $BUILD_PACKAGES
 
 jobs=$(nproc 2>/dev/null || echo 4)
-cmake -B build -DCMAKE_BUILD_TYPE=Release -DKORVANE_BENCH=OFF
+# build/ (the release preset) is shared with test.sh: the benchmarks stay
+# configured, only what this script needs is built.
+cmake --preset release -DKORVANE_BENCH=ON
 cmake --build build -j "$jobs" --target korvane_plugin korvane-host
 ./build/host/korvane-host render build/Korvane/Korvane.so build/korvane-default.wav \
     --midi-log build/korvane-default-midi.txt

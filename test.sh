@@ -1,9 +1,10 @@
 #!/bin/sh
-# Builds everything and runs every test: the unit tests in Release and under
-# AddressSanitizer + UndefinedBehaviorSanitizer, the plug-in validator
-# (Release, sanitizers, ThreadSanitizer, third-party plug-ins) and a bounded
-# fuzzing run of every file and chunk reader. Installs what it needs when
-# missing. Any failure stops it with a non-zero status.
+# Checks the formatting, builds everything and runs every test: the unit
+# tests in Release and under AddressSanitizer + UndefinedBehaviorSanitizer,
+# the plug-in validator (Release, sanitizers, ThreadSanitizer, third-party
+# plug-ins) and a bounded fuzzing run of every file and chunk reader.
+# Installs what it needs when missing. Any failure stops it with a non-zero
+# status.
 set -eu
 cd "$(dirname "$0")"
 . ./scripts/deps.sh
@@ -17,16 +18,20 @@ stage() {
     echo "=== $* (at $(($(date +%s) - started)) s)"
 }
 
+stage "format check"
+./scripts/check_format.sh
+
+# The build folders are those of CMakePresets.json. build/ is shared with
+# run.sh, so the benchmark switch is given here too, not left to the cache.
 stage "Release build and unit tests"
-cmake -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+cmake --preset release -DKORVANE_BENCH=ON
+cmake --build --preset release -j "$jobs"
+ctest --preset release -j "$jobs"
 
 stage "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -B build-ci-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_SANITIZE=address -DKORVANE_BENCH=OFF
-cmake --build build-ci-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-ci-asan --output-on-failure -j "$jobs"
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
 
 stage "plug-in validator"
 KORVANE_CI_RELEASE_DIR=build KORVANE_CI_ASAN_DIR=build-ci-asan KORVANE_CI_TSAN_DIR=build-ci-tsan \

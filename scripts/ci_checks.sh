@@ -10,7 +10,8 @@
 # everything and the validator ended normally on every third-party plug-in.
 #
 # Build folders: KORVANE_CI_RELEASE_DIR (default build, shared with test.sh),
-# KORVANE_CI_ASAN_DIR (build-ci-asan), KORVANE_CI_TSAN_DIR (build-ci-tsan).
+# KORVANE_CI_ASAN_DIR (build-ci-asan), KORVANE_CI_TSAN_DIR (build-ci-tsan);
+# each is configured by the preset of the same kind (release, asan, tsan).
 set -eu
 cd "$(dirname "$0")/.."
 . ./scripts/deps.sh
@@ -28,11 +29,11 @@ stage() {
     echo "=== $* (at $(($(date +%s) - started)) s)"
 }
 
+# build PRESET DIR: the plug-in and korvane-host, configured by a preset of
+# CMakePresets.json into DIR.
 build() {
-    dir=$1
-    shift
-    cmake -B "$dir" "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs" --target korvane_plugin korvane-host
+    cmake --preset "$1" -B "$2" >/dev/null
+    cmake --build "$2" -j "$jobs" --target korvane_plugin korvane-host
 }
 
 # check LABEL BUILD_DIR [OPTIONS...]: the suite on the plug-in of that build.
@@ -53,11 +54,11 @@ check() {
 }
 
 stage "building Release in $release"
-build "$release" -DCMAKE_BUILD_TYPE=Release
+build release "$release"
 stage "building ASan+UBSan in $asan"
-build "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_SANITIZE=address -DKORVANE_BENCH=OFF
+build asan "$asan"
 stage "building TSan in $tsan"
-build "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_SANITIZE=thread -DKORVANE_BENCH=OFF
+build tsan "$tsan"
 
 check Release "$release"
 
