@@ -1,6 +1,9 @@
 #include "dsplib/dsp/basic_mixing_fpu.h"
 
 #include <cstring>
+#include <type_traits>
+
+#include <xmmintrin.h>
 
 namespace ohm::dsp {
 
@@ -12,6 +15,42 @@ struct Unity {};
 inline float operator*(float x, Unity) {
     return x;
 }
+inline __m128 operator*(__m128 x, Unity) {
+    return x;
+}
+
+// Sample access one float at a time (W1) or four (W4, any alignment). The
+// operations below are written once for both.
+struct W1 {
+    static constexpr long width = 1;
+    static float ld(const float* p) { return *p; }
+    static void st(float* p, float v) { *p = v; }
+    // Frames of two channels side by side.
+    static void ld2i(const float* p, float& a, float& b) {
+        a = p[0];
+        b = p[1];
+    }
+    static void st2i(float* p, float a, float b) {
+        p[0] = a;
+        p[1] = b;
+    }
+};
+
+struct W4 {
+    static constexpr long width = 4;
+    static __m128 ld(const float* p) { return _mm_loadu_ps(p); }
+    static void st(float* p, __m128 v) { _mm_storeu_ps(p, v); }
+    static void ld2i(const float* p, __m128& a, __m128& b) {
+        const __m128 lo = _mm_loadu_ps(p);
+        const __m128 hi = _mm_loadu_ps(p + 4);
+        a = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+        b = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+    static void st2i(float* p, __m128 a, __m128 b) {
+        _mm_storeu_ps(p, _mm_unpacklo_ps(a, b));
+        _mm_storeu_ps(p + 4, _mm_unpackhi_ps(a, b));
+    }
+};
 
 // The two gains of a spread, ramped together.
 struct Pair {
@@ -55,23 +94,59 @@ G ramp_step(const G& beg, const G& end, long nbr_spl) {
     return (end - beg) * (1.0f / float(nbr_spl));
 }
 
+// Runners: each calls op(W, i, g) for every sample i, eight at a time where
+// the gain is a single float, then one at a time.
+
 template <class Op>
 void run_plain(long nbr_spl, Op op) {
-    for (long i = 0; i < nbr_spl; ++i) {
-        op(i, Unity{});
+    long i = 0;
+    for (; i + 8 <= nbr_spl; i += 8) {
+        op(W4{}, i, Unity{});
+        op(W4{}, i + 4, Unity{});
+    }
+    for (; i < nbr_spl; ++i) {
+        op(W1{}, i, Unity{});
     }
 }
 
 template <class G, class Op>
 void run_const(long nbr_spl, G g, Op op) {
-    for (long i = 0; i < nbr_spl; ++i) {
-        op(i, g);
+    long i = 0;
+    if constexpr (std::is_same_v<G, float>) {
+        const __m128 gv = _mm_set1_ps(g);
+        for (; i + 8 <= nbr_spl; i += 8) {
+            op(W4{}, i, gv);
+            op(W4{}, i + 4, gv);
+        }
+    }
+    for (; i < nbr_spl; ++i) {
+        op(W1{}, i, g);
     }
 }
 
-// Several gain accumulators side by side, each advanced by one addition per
-// sample, so that the additions do not form one long dependency chain.
-constexpr int ramp_lanes = 8;
+// One addition per sample advances the gain; two vectors of accumulators
+// keep the additions off one long dependency chain.
+inline void run_ramp_vect(long nbr_spl, float beg, float step, auto op) {
+    alignas(16) float lanes[8];
+    for (int k = 0; k < 8; ++k) {
+        lanes[k] = beg + step * float(k);
+    }
+    __m128 v0 = _mm_load_ps(lanes);
+    __m128 v1 = _mm_load_ps(lanes + 4);
+    const __m128 step8 = _mm_set1_ps(step * 8);
+    long i = 0;
+    for (; i + 8 <= nbr_spl; i += 8) {
+        op(W4{}, i, v0);
+        op(W4{}, i + 4, v1);
+        v0 = _mm_add_ps(v0, step8);
+        v1 = _mm_add_ps(v1, step8);
+    }
+    _mm_store_ps(lanes, v0);
+    _mm_store_ps(lanes + 4, v1);
+    for (int k = 0; i < nbr_spl; ++i, ++k) {
+        op(W1{}, i, lanes[k]);
+    }
+}
 
 template <class G, class Op>
 void run_ramp(long nbr_spl, G beg, G end, Op op) {
@@ -79,22 +154,14 @@ void run_ramp(long nbr_spl, G beg, G end, Op op) {
         return;
     }
     const G step = ramp_step(beg, end, nbr_spl);
-    G v[ramp_lanes];
-    for (int k = 0; k < ramp_lanes; ++k) {
-        v[k] = beg + step * float(k);
-    }
-    const G step_lanes = step * float(ramp_lanes);
-    long i = 0;
-    for (; i + ramp_lanes <= nbr_spl; i += ramp_lanes) {
-        for (int k = 0; k < ramp_lanes; ++k) {
-            op(i + k, v[k]);
+    if constexpr (std::is_same_v<G, float>) {
+        run_ramp_vect(nbr_spl, beg, step, op);
+    } else {
+        G v = beg;
+        for (long i = 0; i < nbr_spl; ++i) {
+            op(W1{}, i, v);
+            v = v + step;
         }
-        for (int k = 0; k < ramp_lanes; ++k) {
-            v[k] = v[k] + step_lanes;
-        }
-    }
-    for (int k = 0; i < nbr_spl; ++i, ++k) {
-        op(i, v[k]);
     }
 }
 
@@ -107,50 +174,53 @@ void run_auto(long nbr_spl, G beg, G end, Op op) {
     }
 }
 
-// One operation per kernel family, applied to sample i with gain g.
+// One operation per kernel family: sample i (W::width of them) with gain g.
 
 auto op_scale_1(float* buf) {
-    return [=](long i, auto g) { buf[i] = buf[i] * g; };
+    return [=]<class W>(W, long i, auto g) { W::st(buf + i, W::ld(buf + i) * g); };
 }
 auto op_scale_2(float* buf1, float* buf2) {
-    return [=](long i, auto g) {
-        buf1[i] = buf1[i] * g;
-        buf2[i] = buf2[i] * g;
+    return [=]<class W>(W, long i, auto g) {
+        W::st(buf1 + i, W::ld(buf1 + i) * g);
+        W::st(buf2 + i, W::ld(buf2 + i) * g);
     };
 }
 auto op_copy_1_1(float* dst, const float* src) {
-    return [=](long i, auto g) { dst[i] = src[i] * g; };
+    return [=]<class W>(W, long i, auto g) { W::st(dst + i, W::ld(src + i) * g); };
 }
 auto op_copy_1_2(float* dst1, float* dst2, const float* src) {
-    return [=](long i, auto g) {
-        const float x = src[i] * g;
-        dst1[i] = x;
-        dst2[i] = x;
+    return [=]<class W>(W, long i, auto g) {
+        const auto x = W::ld(src + i) * g;
+        W::st(dst1 + i, x);
+        W::st(dst2 + i, x);
     };
 }
 auto op_copy_2_1(float* dst, const float* src1, const float* src2) {
-    return [=](long i, auto g) { dst[i] = (src1[i] + src2[i]) * g; };
+    return [=]<class W>(W, long i, auto g) { W::st(dst + i, (W::ld(src1 + i) + W::ld(src2 + i)) * g); };
 }
 auto op_copy_2_2(float* dst1, float* dst2, const float* src1, const float* src2) {
-    return [=](long i, auto g) {
-        const float l = src1[i] * g;
-        const float r = src2[i] * g;
-        dst1[i] = l;
-        dst2[i] = r;
+    return [=]<class W>(W, long i, auto g) {
+        const auto l = W::ld(src1 + i) * g;
+        const auto r = W::ld(src2 + i) * g;
+        W::st(dst1 + i, l);
+        W::st(dst2 + i, r);
     };
 }
 auto op_copy_spread_1_2(float* dst1, float* dst2, const float* src) {
-    return [=](long i, Pair g) {
+    return [=](W1, long i, Pair g) {
         const float x = src[i];
         dst1[i] = x * g._l;
         dst2[i] = x * g._r;
     };
 }
 auto op_copy_xfade_2_1(float* dst, const float* src1, const float* src2) {
-    return [=](long i, float xf) { dst[i] = src1[i] + (src2[i] - src1[i]) * xf; };
+    return [=]<class W>(W, long i, auto xf) {
+        const auto a = W::ld(src1 + i);
+        W::st(dst + i, a + (W::ld(src2 + i) - a) * xf);
+    };
 }
 auto op_copy_mat_2_2(float* dst1, float* dst2, const float* src1, const float* src2) {
-    return [=](long i, const StereoLevel& g) {
+    return [=](W1, long i, const StereoLevel& g) {
         const float l = src1[i];
         const float r = src2[i];
         dst1[i] = g._l2l * l + g._r2l * r;
@@ -158,59 +228,62 @@ auto op_copy_mat_2_2(float* dst1, float* dst2, const float* src1, const float* s
     };
 }
 auto op_copy_1_2i(float* dst, const float* src) {
-    return [=](long i, auto g) {
-        const float x = src[i] * g;
-        dst[2 * i] = x;
-        dst[2 * i + 1] = x;
+    return [=]<class W>(W, long i, auto g) {
+        const auto x = W::ld(src + i) * g;
+        W::st2i(dst + 2 * i, x, x);
     };
 }
 auto op_copy_2_2i(float* dst, const float* src1, const float* src2) {
-    return [=](long i, auto g) {
-        dst[2 * i] = src1[i] * g;
-        dst[2 * i + 1] = src2[i] * g;
-    };
+    return [=]<class W>(W, long i, auto g) { W::st2i(dst + 2 * i, W::ld(src1 + i) * g, W::ld(src2 + i) * g); };
 }
 auto op_copy_2i_1(float* dst, const float* src) {
-    return [=](long i, auto g) { dst[i] = (src[2 * i] + src[2 * i + 1]) * g; };
+    return [=]<class W>(W, long i, auto g) {
+        decltype(W::ld(src)) a;
+        decltype(a) b;
+        W::ld2i(src + 2 * i, a, b);
+        W::st(dst + i, (a + b) * g);
+    };
 }
 auto op_copy_2i_2(float* dst1, float* dst2, const float* src) {
-    return [=](long i, auto g) {
-        const float l = src[2 * i] * g;
-        const float r = src[2 * i + 1] * g;
-        dst1[i] = l;
-        dst2[i] = r;
+    return [=]<class W>(W, long i, auto g) {
+        decltype(W::ld(src)) a;
+        decltype(a) b;
+        W::ld2i(src + 2 * i, a, b);
+        W::st(dst1 + i, a * g);
+        W::st(dst2 + i, b * g);
     };
 }
 auto op_mix_1_1(float* dst, const float* src) {
-    return [=](long i, auto g) { dst[i] += src[i] * g; };
+    return [=]<class W>(W, long i, auto g) { W::st(dst + i, W::ld(dst + i) + W::ld(src + i) * g); };
 }
 auto op_mix_1_2(float* dst1, float* dst2, const float* src) {
-    return [=](long i, auto g) {
-        const float x = src[i] * g;
-        dst1[i] += x;
-        dst2[i] += x;
+    return [=]<class W>(W, long i, auto g) {
+        const auto x = W::ld(src + i) * g;
+        W::st(dst1 + i, W::ld(dst1 + i) + x);
+        W::st(dst2 + i, W::ld(dst2 + i) + x);
     };
 }
 auto op_mix_2_1(float* dst, const float* src1, const float* src2) {
-    return [=](long i, auto g) { dst[i] += (src1[i] + src2[i]) * g; };
+    return
+        [=]<class W>(W, long i, auto g) { W::st(dst + i, W::ld(dst + i) + (W::ld(src1 + i) + W::ld(src2 + i)) * g); };
 }
 auto op_mix_2_2(float* dst1, float* dst2, const float* src1, const float* src2) {
-    return [=](long i, auto g) {
-        const float l = src1[i] * g;
-        const float r = src2[i] * g;
-        dst1[i] += l;
-        dst2[i] += r;
+    return [=]<class W>(W, long i, auto g) {
+        const auto l = W::ld(src1 + i) * g;
+        const auto r = W::ld(src2 + i) * g;
+        W::st(dst1 + i, W::ld(dst1 + i) + l);
+        W::st(dst2 + i, W::ld(dst2 + i) + r);
     };
 }
 auto op_mix_spread_1_2(float* dst1, float* dst2, const float* src) {
-    return [=](long i, Pair g) {
+    return [=](W1, long i, Pair g) {
         const float x = src[i];
         dst1[i] += x * g._l;
         dst2[i] += x * g._r;
     };
 }
 auto op_mix_mat_2_2(float* dst1, float* dst2, const float* src1, const float* src2) {
-    return [=](long i, const StereoLevel& g) {
+    return [=](W1, long i, const StereoLevel& g) {
         const float l = src1[i];
         const float r = src2[i];
         dst1[i] += g._l2l * l + g._r2l * r;
@@ -218,31 +291,41 @@ auto op_mix_mat_2_2(float* dst1, float* dst2, const float* src1, const float* sr
     };
 }
 auto op_mix_1_2i(float* dst, const float* src) {
-    return [=](long i, auto g) {
-        const float x = src[i] * g;
-        dst[2 * i] += x;
-        dst[2 * i + 1] += x;
+    return [=]<class W>(W, long i, auto g) {
+        const auto x = W::ld(src + i) * g;
+        decltype(x + x) a;
+        decltype(a) b;
+        W::ld2i(dst + 2 * i, a, b);
+        W::st2i(dst + 2 * i, a + x, b + x);
     };
 }
 auto op_mix_2_2i(float* dst, const float* src1, const float* src2) {
-    return [=](long i, auto g) {
-        dst[2 * i] += src1[i] * g;
-        dst[2 * i + 1] += src2[i] * g;
+    return [=]<class W>(W, long i, auto g) {
+        decltype(W::ld(dst)) a;
+        decltype(a) b;
+        W::ld2i(dst + 2 * i, a, b);
+        W::st2i(dst + 2 * i, a + W::ld(src1 + i) * g, b + W::ld(src2 + i) * g);
     };
 }
 auto op_mix_2i_1(float* dst, const float* src) {
-    return [=](long i, auto g) { dst[i] += (src[2 * i] + src[2 * i + 1]) * g; };
+    return [=]<class W>(W, long i, auto g) {
+        decltype(W::ld(src)) a;
+        decltype(a) b;
+        W::ld2i(src + 2 * i, a, b);
+        W::st(dst + i, W::ld(dst + i) + (a + b) * g);
+    };
 }
 auto op_mix_2i_2(float* dst1, float* dst2, const float* src) {
-    return [=](long i, auto g) {
-        const float l = src[2 * i] * g;
-        const float r = src[2 * i + 1] * g;
-        dst1[i] += l;
-        dst2[i] += r;
+    return [=]<class W>(W, long i, auto g) {
+        decltype(W::ld(src)) a;
+        decltype(a) b;
+        W::ld2i(src + 2 * i, a, b);
+        W::st(dst1 + i, W::ld(dst1 + i) + a * g);
+        W::st(dst2 + i, W::ld(dst2 + i) + b * g);
     };
 }
 auto op_fill(float* dst) {
-    return [=](long i, float v) { dst[i] = v; };
+    return [=]<class W>(W, long i, auto v) { W::st(dst + i, v); };
 }
 
 } // namespace

@@ -62,6 +62,13 @@ struct Regs {
         return _mm_sub_ps(ff, _mm_mul_ps(c[3], y1));
     }
 
+    // For a pipeline, where x is itself made of the previous outputs: both
+    // terms that wait for them join at the end.
+    __m128 filter_fed(__m128 x) const {
+        const __m128 rest = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(c[1], x1), _mm_mul_ps(c[2], x2)), _mm_mul_ps(c[4], y2));
+        return _mm_add_ps(_mm_sub_ps(rest, _mm_mul_ps(c[3], y1)), _mm_mul_ps(c[0], x));
+    }
+
     void push(__m128 x, __m128 y) {
         x2 = x1;
         x1 = x;
@@ -193,7 +200,7 @@ void filter_cascade(P& p, float* dst, const float* src, long n) {
     };
     auto masked_step = [&](long t) {
         const __m128 x = input(t);
-        const __m128 y = r.filter(x);
+        const __m128 y = r.filter_fed(x);
         const __m128 mask = _mm_and_ps(_mm_cmple_ps(lane_idx, _mm_set1_ps(float(t))),
                                        _mm_cmpgt_ps(lane_idx, _mm_set1_ps(float(t - n))));
         r.push(x, y, mask);
@@ -210,7 +217,7 @@ void filter_cascade(P& p, float* dst, const float* src, long n) {
     }
     for (; t < n; ++t) {
         const __m128 x = input(t);
-        const __m128 y = r.filter(x);
+        const __m128 y = r.filter_fed(x);
         r.push(x, y);
         _mm_store_ss(dst + t - 3, _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3)));
         if constexpr (ramp) {
@@ -242,7 +249,7 @@ void filter_pairs(P& p, float* buf, long n) {
     auto emit = [&](long t, __m128 y) { _mm_storeh_pi(reinterpret_cast<__m64*>(buf + 2 * (t - 1)), y); };
     auto step = [&](__m128 in, const __m128* mask, long t) {
         const __m128 x = _mm_movelh_ps(in, r.y1);
-        const __m128 y = r.filter(x);
+        const __m128 y = r.filter_fed(x);
         if (mask != nullptr) {
             r.push(x, y, *mask);
         } else {
