@@ -4,7 +4,7 @@
 
 #include <vector>
 
-// Argument: block length. Buffers stay in cache; per_sample is the time per
+// First argument: block length. Buffers stay in cache; per_sample is the time per
 // sample frame.
 
 namespace {
@@ -12,24 +12,14 @@ namespace {
 using namespace dsplib_bench;
 using ohm::dsp::BasicMixingFpu;
 
-void BM_Copy_1_1_vlrauto_ramp(benchmark::State& state) {
+// Second argument: 1 for a ramp, 0 for equal gains (the constant path).
+void BM_Copy_1_1_vlrauto(benchmark::State& state) {
     const long n = state.range(0);
+    const float end = state.range(1) != 0 ? 0.75f : 0.25f;
     const std::vector<float> src = tone(n);
     std::vector<float> dst(n);
     for (auto _ : state) {
-        BasicMixingFpu::copy_1_1_vlrauto(dst.data(), src.data(), n, 0.25f, 0.75f);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    per_sample(state, n);
-}
-
-void BM_Copy_1_1_vlrauto_flat(benchmark::State& state) {
-    const long n = state.range(0);
-    const std::vector<float> src = tone(n);
-    std::vector<float> dst(n);
-    for (auto _ : state) {
-        BasicMixingFpu::copy_1_1_vlrauto(dst.data(), src.data(), n, 0.5f, 0.5f);
+        BasicMixingFpu::copy_1_1_vlrauto(dst.data(), src.data(), n, 0.25f, end);
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
@@ -67,7 +57,6 @@ void BM_Mix_2_2_vlr(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_Copy_1_1_vlrauto_ramp)->Arg(kChunk)->Arg(kBlock);
-BENCHMARK(BM_Copy_1_1_vlrauto_flat)->Arg(kChunk)->Arg(kBlock);
+BENCHMARK(BM_Copy_1_1_vlrauto)->ArgsProduct({{kChunk, kBlock}, {0, 1}})->ArgNames({"n", "ramp"});
 BENCHMARK(BM_Copy_2_2i)->Arg(kChunk)->Arg(kBlock);
 BENCHMARK(BM_Mix_2_2_vlr)->Arg(kChunk)->Arg(kBlock);
