@@ -182,96 +182,115 @@ void filter_lanes(P& p, float* buf, long n) {
     r.store(p, ramp);
 }
 
-// Layout 1: lane k runs stage k of one channel. At step t lane k works on
-// sample t - k, taking lane k - 1's output of the previous step; lane 3 emits
-// sample t - 3. The first and last three steps leave idle lanes untouched.
-// While ramping, lane k runs k steps behind on the ramp, so that every
-// sample meets the coefficients of its own position.
+// Pipelines (layouts 1 and 2): a later stage takes the earlier stage's
+// output of two steps before, not one, so that its input is ready long before
+// it is needed and each step waits only for the lane's own last output.
+// Lane k runs delay[k] steps behind lane 0, on the samples and on a ramp, so
+// that every sample meets the coefficients of its own position. Steps that
+// start or drain the pipeline leave idle lanes untouched. The outputs of the
+// last two steps, idle lanes included, feed the next stage.
 template <bool ramp, class P>
-void filter_cascade(P& p, float* dst, const float* src, long n) {
-    Regs<P> r(p);
-    const __m128 lane_idx = _mm_setr_ps(0, 1, 2, 3);
-    if constexpr (ramp) {
-        r.lag(p, lane_idx);
-    }
-    auto input = [&](long t) {
-        const __m128 prev = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(r.y1), 4));
-        return _mm_move_ss(prev, _mm_set_ss(t < n ? src[t] : 0.0f));
-    };
-    auto masked_step = [&](long t) {
-        const __m128 x = input(t);
-        const __m128 y = r.filter_fed(x);
-        const __m128 mask = _mm_and_ps(_mm_cmple_ps(lane_idx, _mm_set1_ps(float(t))),
-                                       _mm_cmpgt_ps(lane_idx, _mm_set1_ps(float(t - n))));
-        r.push(x, y, mask);
-        if (t >= 3) {
-            _mm_store_ss(dst + t - 3, _mm_shuffle_ps(r.y1, r.y1, _MM_SHUFFLE(3, 3, 3, 3)));
-        }
-        if constexpr (ramp) {
-            r.ramp(p);
-        }
-    };
-    long t = 0;
-    for (; t < 3; ++t) {
-        masked_step(t);
-    }
-    for (; t < n; ++t) {
-        const __m128 x = input(t);
-        const __m128 y = r.filter_fed(x);
-        r.push(x, y);
-        _mm_store_ss(dst + t - 3, _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3)));
-        if constexpr (ramp) {
-            r.ramp(p);
-        }
-    }
-    for (t = std::max(n, 3L); t < n + 3; ++t) {
-        masked_step(t);
-    }
-    if constexpr (ramp) {
-        // n + 3 steps advanced every lane 3 - k steps too far.
-        r.lag(p, _mm_setr_ps(3, 2, 1, 0));
-    }
-    r.store(p, ramp);
-}
+struct Pipeline {
+    Regs<P> r;
+    __m128 out1 = _mm_setzero_ps();
+    __m128 out2 = _mm_setzero_ps();
+    const __m128 delay;
+    const __m128 depth;
 
-// Layout 2: lanes 0 and 1 run stage 0 of two channels, lanes 2 and 3 stage 1
-// one step behind (and one step behind on a ramp). n interleaved pairs, in
-// place.
-template <bool ramp, class P>
-void filter_pairs(P& p, float* buf, long n) {
-    Regs<P> r(p);
-    const __m128 stage0 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
-    const __m128 stage1 = _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, -1));
-    if constexpr (ramp) {
-        r.lag(p, _mm_setr_ps(0, 0, 1, 1));
+    Pipeline(P& p, __m128 lane_delay, float max_delay) : r(p), delay(lane_delay), depth(_mm_set1_ps(max_delay)) {
+        if constexpr (ramp) {
+            r.lag(p, delay);
+        }
     }
-    auto load = [&](long t) { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(buf + 2 * t))); };
-    auto emit = [&](long t, __m128 y) { _mm_storeh_pi(reinterpret_cast<__m64*>(buf + 2 * (t - 1)), y); };
-    auto step = [&](__m128 in, const __m128* mask, long t) {
-        const __m128 x = _mm_movelh_ps(in, r.y1);
+
+    template <bool masked>
+    void step(const P& p, __m128 x, long t, long n) {
         const __m128 y = r.filter_fed(x);
-        if (mask != nullptr) {
-            r.push(x, y, *mask);
+        if constexpr (masked) {
+            // Lane k works at step t on sample t - delay[k], when that is in 0..n-1.
+            const __m128 spl = _mm_sub_ps(_mm_set1_ps(float(t)), delay);
+            const __m128 mask =
+                _mm_and_ps(_mm_cmpge_ps(spl, _mm_setzero_ps()), _mm_cmplt_ps(spl, _mm_set1_ps(float(n))));
+            r.push(x, y, mask);
         } else {
             r.push(x, y);
         }
-        if (t > 0) {
-            emit(t, r.y1);
-        }
+        out2 = out1;
+        out1 = y;
         if constexpr (ramp) {
             r.ramp(p);
         }
-    };
+    }
 
-    step(load(0), &stage0, 0);
-    for (long t = 1; t < n; ++t) {
-        step(load(t), nullptr, t);
+    void finish(P& p) {
+        if constexpr (ramp) {
+            // The n + depth steps took every lane depth - delay[k] steps too far.
+            r.lag(p, _mm_sub_ps(depth, delay));
+        }
+        r.store(p, ramp);
     }
-    step(_mm_setzero_ps(), &stage1, n);
-    if constexpr (ramp) {
-        r.lag(p, _mm_setr_ps(1, 1, 0, 0));
+};
+
+// Layout 1: lane k runs stage k of one channel, 2k steps behind lane 0.
+template <bool ramp, class P>
+void filter_cascade(P& p, float* dst, const float* src, long n) {
+    constexpr long depth = 6;
+    Pipeline<ramp, P> pl(p, _mm_setr_ps(0, 2, 4, 6), float(depth));
+    auto input = [&](long t) {
+        const __m128 prev = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(pl.out2), 4));
+        return _mm_move_ss(prev, _mm_set_ss(t < n ? src[t] : 0.0f));
+    };
+    auto emit = [&](long t) {
+        if (t >= depth) {
+            _mm_store_ss(dst + t - depth, _mm_shuffle_ps(pl.out1, pl.out1, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+    };
+    long t = 0;
+    for (; t < depth; ++t) {
+        pl.template step<true>(p, input(t), t, n);
+        emit(t);
     }
-    r.store(p, ramp);
+    for (; t < n; ++t) {
+        pl.template step<false>(p, input(t), t, n);
+        emit(t);
+    }
+    for (t = std::max(n, depth); t < n + depth; ++t) {
+        pl.template step<true>(p, input(t), t, n);
+        emit(t);
+    }
+    pl.finish(p);
+}
+
+// Layout 2: lanes 0 and 1 run stage 0 of two channels, lanes 2 and 3 stage 1
+// two steps behind. n interleaved pairs, in place.
+template <bool ramp, class P>
+void filter_pairs(P& p, float* buf, long n) {
+    constexpr long depth = 2;
+    Pipeline<ramp, P> pl(p, _mm_setr_ps(0, 0, 2, 2), float(depth));
+    auto input = [&](long t) {
+        const __m128 in =
+            t < n ? _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(buf + 2 * t))) : _mm_setzero_ps();
+        return _mm_movelh_ps(in, pl.out2);
+    };
+    auto emit = [&](long t) {
+        if (t >= depth) {
+            _mm_storeh_pi(reinterpret_cast<__m64*>(buf + 2 * (t - depth)), pl.out1);
+        }
+    };
+    long t = 0;
+    for (; t < depth; ++t) {
+        pl.template step<true>(p, input(t), t, n);
+        emit(t);
+    }
+    for (; t < n; ++t) {
+        pl.template step<false>(p, input(t), t, n);
+        emit(t);
+    }
+    for (t = std::max(n, depth); t < n + depth; ++t) {
+        pl.template step<true>(p, input(t), t, n);
+        emit(t);
+    }
+    pl.finish(p);
 }
 
 } // namespace
