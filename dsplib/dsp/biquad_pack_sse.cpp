@@ -222,6 +222,25 @@ struct Pipeline {
         }
     }
 
+    // n samples in n + depth steps; only the first and last depth are masked.
+    template <class In, class Emit>
+    void run(P& p, long n, long depth_steps, In input, Emit emit) {
+        long t = 0;
+        for (; t < depth_steps; ++t) {
+            step<true>(p, input(t), t, n);
+            emit(t);
+        }
+        for (; t < n; ++t) {
+            step<false>(p, input(t), t, n);
+            emit(t);
+        }
+        for (t = std::max(n, depth_steps); t < n + depth_steps; ++t) {
+            step<true>(p, input(t), t, n);
+            emit(t);
+        }
+        finish(p);
+    }
+
     void finish(P& p) {
         if constexpr (ramp) {
             // The n + depth steps took every lane depth - delay[k] steps too far.
@@ -245,20 +264,7 @@ void filter_cascade(P& p, float* dst, const float* src, long n) {
             _mm_store_ss(dst + t - depth, _mm_shuffle_ps(pl.out1, pl.out1, _MM_SHUFFLE(3, 3, 3, 3)));
         }
     };
-    long t = 0;
-    for (; t < depth; ++t) {
-        pl.template step<true>(p, input(t), t, n);
-        emit(t);
-    }
-    for (; t < n; ++t) {
-        pl.template step<false>(p, input(t), t, n);
-        emit(t);
-    }
-    for (t = std::max(n, depth); t < n + depth; ++t) {
-        pl.template step<true>(p, input(t), t, n);
-        emit(t);
-    }
-    pl.finish(p);
+    pl.run(p, n, depth, input, emit);
 }
 
 // Layout 2: lanes 0 and 1 run stage 0 of two channels, lanes 2 and 3 stage 1
@@ -277,20 +283,7 @@ void filter_pairs(P& p, float* buf, long n) {
             _mm_storeh_pi(reinterpret_cast<__m64*>(buf + 2 * (t - depth)), pl.out1);
         }
     };
-    long t = 0;
-    for (; t < depth; ++t) {
-        pl.template step<true>(p, input(t), t, n);
-        emit(t);
-    }
-    for (; t < n; ++t) {
-        pl.template step<false>(p, input(t), t, n);
-        emit(t);
-    }
-    for (t = std::max(n, depth); t < n + depth; ++t) {
-        pl.template step<true>(p, input(t), t, n);
-        emit(t);
-    }
-    pl.finish(p);
+    pl.run(p, n, depth, input, emit);
 }
 
 } // namespace
