@@ -1,10 +1,11 @@
 #!/bin/sh
 # Checks the formatting, builds everything and runs every test: the unit
 # tests in Release and under AddressSanitizer + UndefinedBehaviorSanitizer,
-# the plug-in validator (Release, sanitizers, ThreadSanitizer, third-party
-# plug-ins) and a bounded fuzzing run of every file and chunk reader.
-# Installs what it needs when missing. Any failure stops it with a non-zero
-# status.
+# the same with the voice in x87 extended precision and a scenario table
+# rendered by both precisions (scripts/precision_check.sh), the plug-in
+# validator (Release, sanitizers, ThreadSanitizer, third-party plug-ins) and
+# a bounded fuzzing run of every file and chunk reader. Installs what it
+# needs when missing. Any failure stops it with a non-zero status.
 set -eu
 cd "$(dirname "$0")"
 . ./scripts/deps.sh
@@ -27,6 +28,9 @@ stage "Release build and unit tests"
 cmake --preset release -DKORVANE_BENCH=ON
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
+
+stage "both precisions: the extended build's unit tests and the scenario table"
+KORVANE_CI_RELEASE_DIR=build KORVANE_CI_EXTENDED_DIR=build-ci-extended ./scripts/precision_check.sh
 
 stage "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan

@@ -8,8 +8,11 @@
 #include <array>
 #include <cmath>
 
+#include <xmmintrin.h>
+
 // The voice at 44100 Hz in 512-sample blocks: a 32.7 Hz saw with a
-// decaying cutoff, as the voice drives the filter.
+// decaying cutoff, as the voice drives the filter, in the build's
+// precision (VoiceReal).
 
 namespace {
 
@@ -18,20 +21,33 @@ constexpr double kRate = 44100.0;
 
 const bool g_tables = (initFunTab1(), initFunTab2(), true);
 
-std::array<long double, kBlock> saw() {
-    std::array<long double, kBlock> v;
+std::array<VoiceReal, kBlock> saw() {
+    std::array<VoiceReal, kBlock> v;
     for (int i = 0; i < kBlock; ++i)
-        v[std::size_t(i)] = 0.5L - std::fmod(32.70325 * i / kRate, 1.0);
+        v[std::size_t(i)] = 0.5 - std::fmod(32.70325 * i / kRate, 1.0);
     return v;
 }
 
 // The filter envelope's fall, restarted when it has died away.
-long double cutoffStep(long double& env) {
-    env *= 0.99995L;
-    if (env < 0.01L)
-        env = 4.0L;
-    return 0.05L * exp2FromTable(static_cast<double>(env * 0.17L - 0.34L));
+VoiceReal cutoffStep(VoiceReal& env) {
+    env *= 0.99995;
+    if (env < 0.01)
+        env = 4.0;
+    return 0.05 * exp2FromTable(static_cast<double>(env * 0.17 - 0.34));
 }
+
+// The floating-point modes every block of the plug-in runs under.
+class BlockModes {
+public:
+    BlockModes() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
+    ~BlockModes() { _mm_setcsr(saved_); }
+    BlockModes(const BlockModes&) = delete;
+    BlockModes& operator=(const BlockModes&) = delete;
+
+private:
+    unsigned saved_;
+    [[no_unique_address]] VoicePrecisionScope precision_;
+};
 
 void perSample(benchmark::State& state) {
     state.counters["ns_per_sample"] = benchmark::Counter(
@@ -40,14 +56,15 @@ void perSample(benchmark::State& state) {
 
 // The resonant filter alone; the argument is the resonance in percent.
 void BM_VoiceFilter(benchmark::State& state) {
+    const BlockModes modes;
     const auto in = saw();
-    const long double reso = state.range(0) / 100.0L;
+    const VoiceReal reso = state.range(0) / 100.0;
     tbiquad s;
-    long double env = 4.0L;
+    VoiceReal env = 4.0;
     for (auto _ : state) {
-        long double acc = 0;
+        VoiceReal acc = 0;
         for (int i = 0; i < kBlock; ++i)
-            acc += tolvik_IIR_IIRlp3pole(s, cutoffStep(env), reso, in[std::size_t(i)], 130.813L, kRate);
+            acc += tolvik_IIR_IIRlp3pole(s, cutoffStep(env), reso, in[std::size_t(i)], 130.813, kRate);
         benchmark::DoNotOptimize(acc);
     }
     perSample(state);
@@ -56,17 +73,18 @@ void BM_VoiceFilter(benchmark::State& state) {
 // Smoother, triple high-pass, resonant filter and soft clipper: the voice's
 // per-sample filter chain.
 void BM_VoiceChain(benchmark::State& state) {
+    const BlockModes modes;
     const auto in = saw();
     tbiquad filter, dcBlocker;
     tbiquadFIR smoother;
-    long double env = 4.0L;
+    VoiceReal env = 4.0;
     for (auto _ : state) {
-        long double acc = 0;
+        VoiceReal acc = 0;
         for (int i = 0; i < kBlock; ++i) {
-            const long double y1 = IIR_FIRlp(smoother, 0.7L, in[std::size_t(i)]);
-            const long double y2 = IIR_doIIRhigh(dcBlocker, 0.0068027L, y1);
-            const long double y3 = tolvik_IIR_IIRlp3pole(filter, cutoffStep(env), 0.7L, y2, 130.813L, kRate);
-            acc += dist_dist(y3 * 1.6L);
+            const VoiceReal y1 = IIR_FIRlp(smoother, 0.7, in[std::size_t(i)]);
+            const VoiceReal y2 = IIR_doIIRhigh(dcBlocker, 0.0068027, y1);
+            const VoiceReal y3 = tolvik_IIR_IIRlp3pole(filter, cutoffStep(env), 0.7, y2, 130.813, kRate);
+            acc += dist_dist(y3 * 1.6);
         }
         benchmark::DoNotOptimize(acc);
     }
@@ -75,13 +93,14 @@ void BM_VoiceChain(benchmark::State& state) {
 
 // Silence after a note: the memories decay toward zero.
 void BM_VoiceFilterSilence(benchmark::State& state) {
+    const BlockModes modes;
     tbiquad s;
     for (int i = 0; i < 100; ++i)
-        tolvik_IIR_IIRlp3pole(s, 0.7L, 1.0L, 0.5L, 3951.066L, kRate);
+        tolvik_IIR_IIRlp3pole(s, 0.7, 1.0, 0.5, 3951.066, kRate);
     for (auto _ : state) {
-        long double acc = 0;
+        VoiceReal acc = 0;
         for (int i = 0; i < kBlock; ++i)
-            acc += tolvik_IIR_IIRlp3pole(s, 0.7L, 1.0L, 0.0L, 3951.066L, kRate);
+            acc += tolvik_IIR_IIRlp3pole(s, 0.7, 1.0, 0.0, 3951.066, kRate);
         benchmark::DoNotOptimize(acc);
     }
     perSample(state);

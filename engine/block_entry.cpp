@@ -40,7 +40,7 @@ void Korvane::renderHostBlock(float** inputs, float** outputs, int n) {
     }
 
     FlushDenormalsScope flush;
-    ExtendedPrecisionScope precision;
+    [[maybe_unused]] VoicePrecisionScope precision;
 
     // Hosts may hand more frames than they announced: the block is rendered
     // in slices that fit every buffer.

@@ -335,24 +335,25 @@ private:
 
     // ---------------------------------------------------------------- voice.cpp, voice_chain.h
     // The voice: block set-up and note starts (voice.cpp), the per-sample
-    // chain (voice_chain.h). Audio thread only, in extended precision.
+    // chain (voice_chain.h). Audio thread only, in the chain's precision
+    // (VoiceReal, engine/dsp/precision.h).
 public:
     void GVReset();
     void initResampler();
     void processResampler2(int n);
 
-    long double m_oscFreq = 0;
-    long double m_glideFactor = 1;
-    long double m_oscPhase = 0;
-    long double m_ampEnv = 0;
+    VoiceReal m_oscFreq = 0;
+    VoiceReal m_glideFactor = 1;
+    VoiceReal m_oscPhase = 0;
+    VoiceReal m_ampEnv = 0;
     bool m_gateClosed = true;
-    long double m_cutoffBias = 0;
-    long double m_filterEnv = 2.5L;
-    long double m_accentTarget = 0;
-    long double m_accentEnv = 0;
-    long double m_accentLevel = 0;
-    long double m_accentGain = 0;
-    long double m_noteLevel = 1;
+    VoiceReal m_cutoffBias = 0;
+    VoiceReal m_filterEnv = 2.5;
+    VoiceReal m_accentTarget = 0;
+    VoiceReal m_accentEnv = 0;
+    VoiceReal m_accentLevel = 0;
+    VoiceReal m_accentGain = 0;
+    VoiceReal m_noteLevel = 1;
     bool m_stepAccent = false;
     bool m_tieToNext = false;
     bool m_squareWave = false;
@@ -363,33 +364,33 @@ public:
 
     // Values the voice takes once per block.
     struct VoiceBlock {
-        long double r = 1;
+        VoiceReal r = 1;
         float tuning = 0.5f;
         float tune = 1;
-        long double keyCut = 0;
-        long double resoBase = 0;
+        VoiceReal keyCut = 0;
+        VoiceReal resoBase = 0;
         float accentDepth = 0;
         float decay = 1;
         float envDepth = 0; // E
         float envOffset = 0; // 2E
         double targetFall = 0;
         double levelFall = 0;
-        long double phaseStep = 0;
+        VoiceReal phaseStep = 0;
         int stepSamples = 1;
         float gateBase = 0;
-        long double smoothSlow = 0;
-        long double smoothFast = 0;
-        long double dcCoef = 0;
+        VoiceReal smoothSlow = 0;
+        VoiceReal smoothFast = 0;
+        VoiceReal dcCoef = 0;
         // Rates and steps of the per-sample updates, r folded in.
-        long double biasRateAccent = 0;
-        long double biasRatePlain = 0;
-        long double ampRateClosed = 0;
-        long double ampRateOpen = 0;
-        long double noteDecay = 1;
-        long double accentEnvRate = 0;
-        long double accentGainRate = 0;
+        VoiceReal biasRateAccent = 0;
+        VoiceReal biasRatePlain = 0;
+        VoiceReal ampRateClosed = 0;
+        VoiceReal ampRateOpen = 0;
+        VoiceReal noteDecay = 1;
+        VoiceReal accentEnvRate = 0;
+        VoiceReal accentGainRate = 0;
         float accentReso = 0; // 0.04 x accentDepth
-        long double phaseIncrement = 0;
+        VoiceReal phaseIncrement = 0;
         VoiceFilterRate filterRate;
         bool bandLimited = true;
         int blockLength = 0;
@@ -401,15 +402,15 @@ private:
     void voiceBlockSetup(double sr, int n);
     void voiceNoteStart(int note, bool accent, bool glide);
     // Per-sample factor that takes the note value to target in samples (>= 1).
-    long double voiceGlideFactor(long double target, int samples) const;
+    VoiceReal voiceGlideFactor(VoiceReal target, int samples) const;
     // One sample of the MIDI-driven voice (voice_chain.h has the chain).
-    long double voiceSample(int i);
+    VoiceReal voiceSample(int i);
     // Keeps the voice's filter memories finite and clear of tiny values.
     void voiceCheckFilters();
 
     // voice_chain.h
     template <bool Square>
-    long double renderVoiceSample(int i);
+    VoiceReal renderVoiceSample(int i);
     // The sequencer's voice for samples from..to-1 of the block into out,
     // each times its gain (gain[0] is sample from's); the run lies inside
     // one oscillator sub-block.

@@ -11,14 +11,14 @@
 
 namespace {
 
-constexpr long double kTwoPi = 6.283185306L;
+constexpr VoiceReal kTwoPi = 6.283185306L;
 constexpr int kAccentVelocity = 83; // this and above play accented
 constexpr int kQueuedReleaseVelocity = 48;
 constexpr float kDeclickSamples = 110.0f;
-constexpr long double kAccentCap = 5.0L;
+constexpr VoiceReal kAccentCap = 5.0;
 
 // Step note value of a MIDI note the voice plays.
-long double voiceNoteFrequency(int note) {
+VoiceReal voiceNoteFrequency(int note) {
     return noteFrequency(note - kStepNoteMidiOffset);
 }
 
@@ -74,7 +74,7 @@ void Korvane::midiVoicePress(int note, int velocity) {
     m_oscPhase = 0;
     m_oscillator.retrigger();
     m_glideFactor = 1;
-    m_filterEnv = 4.0L;
+    m_filterEnv = 4.0;
     m_oscFreq = voiceNoteFrequency(note);
     m_stepSampleCount = 0;
     if (accent) {
@@ -122,7 +122,7 @@ void Korvane::renderMidiVoice(float* out, int n, bool lowRate) {
     b.phaseStep = kTwoPi * (1.0f / (4.0f * float(sr)));
     if (lowRate) {
         // Key tracking stays on the host's rate here, unlike the rest.
-        const long double freq = std::isfinite(m_oscFreq) ? m_oscFreq : 0.0L;
+        const VoiceReal freq = std::isfinite(m_oscFreq) ? m_oscFreq : 0.0;
         b.keyCut += freq / engineRate * 0.33f - freq / sr * 0.33f;
     }
 

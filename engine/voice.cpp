@@ -1,6 +1,6 @@
 // The voice: block set-up and note starts (retrigger or glide); the
-// per-sample chain is in voice_chain.h. Extended precision throughout; the
-// per-sample coefficients scale with r = 44100 / rate.
+// per-sample chain is in voice_chain.h. The chain's precision (VoiceReal)
+// throughout; the per-sample coefficients scale with r = 44100 / rate.
 #include "engine/voice_chain.h"
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr long double kFlushBelow = 1e-30L;
+constexpr VoiceReal kFlushBelow = 1e-30L;
 
 // A stored parameter as the voice uses it: 0..1 whatever was stored.
 float unit(float v) {
@@ -26,12 +26,12 @@ void Korvane::GVReset() {
     IIR_resetIIR(m_spareFilter);
     dist_initdist();
     m_tieToNext = false;
-    m_glideFactor = 1.0L;
-    m_filterEnv = 2.5L;
+    m_glideFactor = 1.0;
+    m_filterEnv = 2.5;
     m_stepAccent = false;
     m_oscPhase = 0;
     m_oscFreq = 0;
-    m_noteLevel = 1.0L;
+    m_noteLevel = 1.0;
     m_accentLevel = 0;
     m_accentEnv = 0;
     m_accentGain = 0;
@@ -56,14 +56,14 @@ void Korvane::voiceBlockSetup(double sr, int n) {
     const float decay = unit(storedParam(kDecay));
     const float accent = unit(storedParam(kAccent));
 
-    b.r = 44100.0L / sr;
+    b.r = VoiceReal(44100) / sr;
     b.tuning = tuning;
     b.tune = exp2f(2.0f * tuning - 1.0f);
     const float cutBase = exp2f((exp2f(cut * 0.5f) - 1.0f) * 0.8f) - 0.987f;
     // A frequency that glided far stays a number; the filter clamps the cutoff.
-    const long double freq = std::isfinite(m_oscFreq) ? m_oscFreq : 0.0L;
+    const VoiceReal freq = std::isfinite(m_oscFreq) ? m_oscFreq : 0.0;
     b.keyCut = freq / sr * 0.33f + cutBase;
-    b.resoBase = (sinl(reso * 1.5707963265L) * 75 + 25) / 100;
+    b.resoBase = VoiceReal((sinl(reso * 1.5707963265L) * 75 + 25) / 100);
     b.accentDepth = accent * 0.65f;
     b.decay = decay * 0.0005f + 0.9995f;
     b.envDepth = envMod;
@@ -73,13 +73,13 @@ void Korvane::voiceBlockSetup(double sr, int n) {
     b.phaseStep = voice_detail::kTwoPi * 1 / (4 * sr);
     b.stepSamples = std::max(1, int(m_samplesPerStep.load()));
     b.gateBase = float(b.stepSamples) * 0.5263158f;
-    b.smoothSlow = 0.125L * b.r;
-    b.smoothFast = static_cast<long double>(0.7f) * b.r;
-    b.dcCoef = 0.0068027L * b.r;
-    b.biasRateAccent = static_cast<long double>(0.00009f) * b.r;
-    b.biasRatePlain = static_cast<long double>(0.0000082f) * b.r;
-    b.ampRateClosed = static_cast<long double>(0.004f) * b.r;
-    b.ampRateOpen = static_cast<long double>(0.9f) * b.r;
+    b.smoothSlow = 0.125 * b.r;
+    b.smoothFast = static_cast<VoiceReal>(0.7f) * b.r;
+    b.dcCoef = VoiceReal(0.0068027L) * b.r;
+    b.biasRateAccent = static_cast<VoiceReal>(0.00009f) * b.r;
+    b.biasRatePlain = static_cast<VoiceReal>(0.0000082f) * b.r;
+    b.ampRateClosed = static_cast<VoiceReal>(0.004f) * b.r;
+    b.ampRateOpen = static_cast<VoiceReal>(0.9f) * b.r;
     b.noteDecay = 1 - b.r * 0.00001f;
     b.accentEnvRate = 0.00144f * b.r;
     b.accentGainRate = b.r * 0.03f;
@@ -93,32 +93,36 @@ void Korvane::voiceBlockSetup(double sr, int n) {
     m_squareWave = storedParam(kWaveform) != 0.0f;
 
     // Decaying states go to 0 long before they could turn subnormal, which
-    // x87 arithmetic would otherwise crawl through.
-    for (long double* x : {&m_ampEnv, &m_filterEnv, &m_accentEnv, &m_accentGain, &m_accentTarget, &m_oscSmoother.s,
-                           &m_dcBlocker.s0, &m_dcBlocker.s1, &m_dcBlocker.s2})
-        if (std::fabs(*x) < kFlushBelow)
-            *x = 0;
+    // x87 arithmetic would otherwise crawl through; in SSE registers the
+    // block's flush-to-zero mode takes them there.
+    if constexpr (kExtendedPrecision) {
+        for (VoiceReal* x : {&m_ampEnv, &m_filterEnv, &m_accentEnv, &m_accentGain, &m_accentTarget, &m_oscSmoother.s,
+                             &m_dcBlocker.s0, &m_dcBlocker.s1, &m_dcBlocker.s2})
+            if (std::fabs(*x) < kFlushBelow)
+                *x = 0;
+    }
 }
 
-long double Korvane::voiceGlideFactor(long double target, int samples) const {
+VoiceReal Korvane::voiceGlideFactor(VoiceReal target, int samples) const {
     const float detune = 2.0f * m_voiceBlock.tuning - 1.0f;
+    // The logarithms and the root in extended precision, rounded once.
     const float to = exp2f(float(log2l(target) + detune));
     const float from = exp2f(float(log2l(m_oscFreq) + detune));
     const long double factor = expl(logl(static_cast<long double>(to) / from) / std::max(samples, 1));
-    return std::isfinite(factor) ? factor : 1.0L;
+    return std::isfinite(factor) ? VoiceReal(factor) : 1.0;
 }
 
 void Korvane::voiceNoteStart(int note, bool accent, bool glide) {
-    const long double target = noteFrequency(note);
+    const VoiceReal target = noteFrequency(note);
     if (glide) {
         m_glideFactor = voiceGlideFactor(target, m_voiceBlock.stepSamples);
     } else {
-        m_glideFactor = 1.0L;
+        m_glideFactor = 1.0;
         m_oscFreq = target;
         m_oscPhase = 0;
-        m_filterEnv = 4.0L;
+        m_filterEnv = 4.0;
         m_cutoffBias = 0;
-        m_noteLevel = 1.0L;
+        m_noteLevel = 1.0;
         m_gateClosed = m_oscFreq == 0;
         m_oscillator.retrigger();
     }
@@ -138,28 +142,28 @@ void Korvane::voiceNoteStart(int note, bool accent, bool glide) {
     }
 }
 
-long double Korvane::voiceSample(int i) {
+VoiceReal Korvane::voiceSample(int i) {
     return m_squareWave ? renderVoiceSample<true>(i) : renderVoiceSample<false>(i);
 }
 
-long double voice_detail::wrapPhase(long double phase) {
+VoiceReal voice_detail::wrapPhase(VoiceReal phase) {
     phase -= kTwoPi;
     if (!(phase <= kTwoPi))
-        phase = std::isfinite(phase) ? fmodl(phase, kTwoPi) : 0.0L;
+        phase = std::isfinite(phase) ? std::fmod(phase, kTwoPi) : 0.0;
     return phase;
 }
 
 void Korvane::voiceCheckFilters() {
     // Far below anything a float output shows, and far above x87's slow
-    // subnormals.
-    constexpr long double kTiny = 1e-60L;
-    const auto clean = [](long double& v) {
-        if (std::fabs(v) < kTiny)
+    // subnormals; flush-to-zero covers SSE registers.
+    constexpr VoiceReal kTiny = 1e-60L;
+    const auto clean = [](VoiceReal& v) {
+        if (kExtendedPrecision && std::fabs(v) < kTiny)
             v = 0;
     };
     // Finite memories have a finite sum; one that overflows is cleared too.
-    const auto finite = [](long double a, long double b, long double c) {
-        const long double sum = a + b + c;
+    const auto finite = [](VoiceReal a, VoiceReal b, VoiceReal c) {
+        const VoiceReal sum = a + b + c;
         return sum - sum == 0;
     };
     for (tbiquad* f : {&m_voiceFilter, &m_dcBlocker}) {

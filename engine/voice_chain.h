@@ -1,6 +1,6 @@
 // The voice chain per sample: oscillator, smoother, triple high-pass,
 // resonant filter with its envelopes, accent, gain and soft clipper, in
-// extended precision. The sequencer's voice renders runs of samples
+// the chain's precision (VoiceReal). The sequencer's voice renders runs of samples
 // (voiceRun), the MIDI-driven voice one sample at a time (voiceSample);
 // both use the formulas here.
 #pragma once
@@ -12,24 +12,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace voice_detail {
-inline constexpr long double kTwoPi = 6.283185306L;
-inline constexpr long double kPi = 3.141592653L;
-inline constexpr long double kSawScale = 0.1591549431217746L;
+inline constexpr VoiceReal kTwoPi = 6.283185306L;
+inline constexpr VoiceReal kPi = 3.141592653L;
+inline constexpr VoiceReal kSawScale = 0.1591549431217746L;
 // The MIDI-driven voice's square path high-passes without the rate factor.
-inline constexpr long double kMidiSquareDcCoef = 0.0068027L;
+inline constexpr VoiceReal kMidiSquareDcCoef = 0.0068027L;
+inline constexpr VoiceReal kFilterResoSquare = 0.992L;
+inline constexpr VoiceReal kFilterResoSaw = 0.9L;
 inline constexpr int kSubBlock = Oscillator::kUpdateInterval;
 
 using VoiceBlock = Korvane::VoiceBlock;
 
-// An extended value handed from one pass to the next as two doubles: x87
-// stores 80 bits slowly, while hi = v rounded and lo = v - hi (exact, at
-// most 11 bits) are plain double moves, and hi + lo gives v back exactly.
-// Exact from 2^-969 up to the largest double, which holds the amplitude,
-// resonance and gain it carries. Worth it only where a pass does little
-// besides storing (the envelopes').
-struct Held {
+// A value handed from one pass to the next. In the extended build it goes
+// as two doubles: x87 stores 80 bits slowly, while hi = v rounded and
+// lo = v - hi (exact, at most 11 bits) are plain double moves, and hi + lo
+// gives v back exactly. Exact from 2^-969 up to the largest double, which
+// holds the amplitude, resonance and gain it carries. In SSE registers it
+// is the value itself.
+struct HeldSplit {
     double hi, lo;
     void set(long double v) {
         hi = double(v);
@@ -37,32 +40,38 @@ struct Held {
     }
     long double get() const { return static_cast<long double>(hi) + lo; }
 };
+struct HeldPlain {
+    VoiceReal v;
+    void set(VoiceReal x) { v = x; }
+    VoiceReal get() const { return v; }
+};
+using Held = std::conditional_t<kExtendedPrecision, HeldSplit, HeldPlain>;
 
 // A phase past a whole cycle, back inside it (voice.cpp).
-long double wrapPhase(long double phase);
+VoiceReal wrapPhase(VoiceReal phase);
 
-inline void stepAccentTarget(long double& target, const VoiceBlock& b) {
+inline void stepAccentTarget(VoiceReal& target, const VoiceBlock& b) {
     if (target > 0)
         target -= b.targetFall;
     else if (target != 0)
         target = 0;
 }
 
-inline void stepAccentLevel(long double& level, const VoiceBlock& b) {
+inline void stepAccentLevel(VoiceReal& level, const VoiceBlock& b) {
     if (level > 0)
         level -= b.levelFall;
 }
 
-inline void stepNoteLevel(long double& level, const VoiceBlock& b) {
-    if (level > 0.5L) {
+inline void stepNoteLevel(VoiceReal& level, const VoiceBlock& b) {
+    if (level > 0.5) {
         level *= b.noteDecay;
-        if (level < 0.5L)
-            level = 0.5L;
+        if (level < 0.5)
+            level = 0.5;
     }
 }
 
 // The phase after one sample's step; a cycle past 2 pi wraps.
-inline long double stepPhase(long double phase, long double freq, const VoiceBlock& b) {
+inline VoiceReal stepPhase(VoiceReal phase, VoiceReal freq, const VoiceBlock& b) {
     phase += freq * b.phaseIncrement;
     if (phase > kTwoPi) [[unlikely]]
         phase = wrapPhase(phase);
@@ -70,44 +79,44 @@ inline long double stepPhase(long double phase, long double freq, const VoiceBlo
 }
 
 template <bool Square>
-inline long double plainWave(long double phase) {
-    return Square ? (phase > kPi ? 0.5L : -0.5L) : (kTwoPi - phase) * kSawScale;
+inline VoiceReal plainWave(VoiceReal phase) {
+    return Square ? (phase > kPi ? 0.5 : -0.5) : (kTwoPi - phase) * kSawScale;
 }
 
 // Octaves of the cutoff above the key-tracked base.
-inline double cutoffOctaves(long double bias, long double filterEnv, long double accentEnv, const VoiceBlock& b) {
+inline double cutoffOctaves(VoiceReal bias, VoiceReal filterEnv, VoiceReal accentEnv, const VoiceBlock& b) {
     return double((bias - b.envOffset) + filterEnv * b.envDepth + accentEnv * b.accentDepth);
 }
 
 // The resonance q from the smoothed accent.
 template <bool Square>
-inline long double resonance(long double accentGain, const VoiceBlock& b) {
-    const long double q = accentGain * b.accentReso + b.resoBase;
+inline VoiceReal resonance(VoiceReal accentGain, const VoiceBlock& b) {
+    const VoiceReal q = accentGain * b.accentReso + b.resoBase;
     return Square ? q : q * 1.1f;
 }
 
 // The filter's resonance argument from q.
 template <bool Square>
-inline long double filterReso(long double q) {
-    return q * (Square ? 0.992L : 0.9L);
+inline VoiceReal filterReso(VoiceReal q) {
+    return q * (Square ? kFilterResoSquare : kFilterResoSaw);
 }
 
 // Smoother and triple high-pass of one oscillator sample.
 template <bool Square>
-inline long double smoothAndBlock(tbiquadFIR& smoother, tbiquad& dcBlocker, long double s, long double dcCoef,
-                                  const VoiceBlock& b) {
-    const long double y1 = IIR_FIRlpCore(smoother, Square && !(s < 0) ? b.smoothSlow : b.smoothFast, s);
+inline VoiceReal smoothAndBlock(tbiquadFIR& smoother, tbiquad& dcBlocker, VoiceReal s, VoiceReal dcCoef,
+                                const VoiceBlock& b) {
+    const VoiceReal y1 = IIR_FIRlpCore(smoother, Square && !(s < 0) ? b.smoothSlow : b.smoothFast, s);
     return IIR_doIIRhighCore(dcBlocker, dcCoef, y1);
 }
 
 // The gain stage after the filter, from q and the accent and note level
 // term; the soft clipper follows it.
 template <bool Square>
-inline long double voiceGain(long double q, long double level) {
+inline VoiceReal voiceGain(VoiceReal q, VoiceReal level) {
     return ((1 - q) * 1.5f + 1) * (Square ? 1.0f : 1.5f) * level;
 }
 
-inline long double accentLevelTerm(long double accentGain, long double noteLevel) {
+inline VoiceReal accentLevelTerm(VoiceReal accentGain, VoiceReal noteLevel) {
     return (1 + 3.0f * accentGain) * noteLevel * 0.26666668f;
 }
 } // namespace voice_detail
@@ -146,7 +155,7 @@ inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) 
     // Per sample: the amplitude, the resonance q and the output gain.
     Held amp[kSubBlock], reso[kSubBlock], outGain[kSubBlock];
     {
-        long double a = m_ampEnv, note = m_noteLevel, accentLevel = m_accentLevel, accentGain = m_accentGain;
+        VoiceReal a = m_ampEnv, note = m_noteLevel, accentLevel = m_accentLevel, accentGain = m_accentGain;
         bool closed = m_gateClosed;
         for (int j = 0; j < len; ++j) {
             if (closed)
@@ -158,7 +167,7 @@ inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) 
             stepAccentLevel(accentLevel, b);
             accentGain += (accentLevel - accentGain) * b.accentGainRate;
             amp[j].set(a);
-            const long double q = resonance<Square>(accentGain, b);
+            const VoiceReal q = resonance<Square>(accentGain, b);
             reso[j].set(q);
             outGain[j].set(voiceGain<Square>(q, accentLevelTerm(accentGain, note)));
         }
@@ -175,9 +184,9 @@ inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) 
     // The cutoff's octave factor 2^x per sample (a double, as its table).
     double factor[kSubBlock];
     {
-        long double bias = m_cutoffBias, filterEnv = m_filterEnv, target = m_accentTarget, accentEnv = m_accentEnv;
-        const long double biasTarget = m_stepAccent ? -1.75L : -1.0L;
-        const long double biasRate = m_stepAccent ? b.biasRateAccent : b.biasRatePlain;
+        VoiceReal bias = m_cutoffBias, filterEnv = m_filterEnv, target = m_accentTarget, accentEnv = m_accentEnv;
+        const VoiceReal biasTarget = m_stepAccent ? -1.75 : -1.0;
+        const VoiceReal biasRate = m_stepAccent ? b.biasRateAccent : b.biasRatePlain;
         for (int j = 0; j < len; ++j) {
             bias += (biasTarget - bias) * biasRate;
             stepAccentTarget(target, b);
@@ -192,11 +201,11 @@ inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) 
     }
 
     // The note value of every sample: it moves only while gliding.
-    const long double freq0 = m_oscFreq;
+    const VoiceReal freq0 = m_oscFreq;
     const bool gliding = m_glideFactor != 1;
-    long double freq[kSubBlock], plain[kSubBlock];
+    VoiceReal freq[kSubBlock], plain[kSubBlock];
     {
-        long double phase = m_oscPhase, f = freq0;
+        VoiceReal phase = m_oscPhase, f = freq0;
         for (int j = 0; j < len; ++j) {
             phase = stepPhase(phase, f, b);
             if (!b.bandLimited)
@@ -211,14 +220,14 @@ inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) 
     }
     const auto freqAt = [&](int j) { return gliding ? freq[j] : freq0; };
 
-    long double x[kSubBlock];
+    VoiceReal x[kSubBlock];
     {
         tbiquadFIR smoother = m_oscSmoother;
         tbiquad dcBlocker = m_dcBlocker;
-        const long double gate0 = freq0 != 0 ? 1.0L : 0.0L;
+        const VoiceReal gate0 = freq0 != 0 ? 1.0 : 0.0;
         for (int j = 0; j < len; ++j) {
-            long double s = b.bandLimited ? m_oscBlock[from + j] * 0.5L : plain[j];
-            s *= gliding ? (freq[j] != 0 ? 1.0L : 0.0L) : gate0;
+            VoiceReal s = b.bandLimited ? m_oscBlock[from + j] * 0.5 : plain[j];
+            s *= gliding ? (freq[j] != 0 ? 1.0 : 0.0) : gate0;
             x[j] = smoothAndBlock<Square>(smoother, dcBlocker, s, b.dcCoef, b) * amp[j].get();
         }
         m_oscSmoother = smoother;
@@ -229,13 +238,13 @@ inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) 
     // into its coefficients itself, which is cheaper than storing those.
     // At a unit rate the last step keeps as much as the others (m = d).
     struct Loop {
-        long double d, g, m;
+        VoiceReal d, g, m;
     } loop[kSubBlock];
-    long double s2 = 0; // the last sample's, per unit of b
+    VoiceReal s2 = 0; // the last sample's, per unit of b
     {
         const VoiceFilterTrack still = tolvik_track(freq0 * b.r, b.filterRate);
         for (int j = 0; j < len; ++j) {
-            const long double f = tolvik_cutoff(b.keyCut * factor[j]);
+            const VoiceReal f = tolvik_cutoff(b.keyCut * factor[j]);
             const VoiceFilterGains k =
                 tolvik_gains<UnitRate>(f, tolvik_warp(f), filterReso<Square>(reso[j].get()),
                                        gliding ? tolvik_track(freqAt(j) * b.r, b.filterRate) : still, b.filterRate);
@@ -249,10 +258,10 @@ inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) 
         }
     }
 
-    long double y[kSubBlock];
+    VoiceReal y[kSubBlock];
     {
         tbiquad filter = m_voiceFilter;
-        long double b0 = 0;
+        VoiceReal b0 = 0;
         for (int j = 0; j < len; ++j) {
             const Loop& c = loop[j];
             b0 = tolvik_step(filter, tolvik_coefs({c.d, c.g, UnitRate ? c.d : c.m}), x[j]);
@@ -287,7 +296,7 @@ inline void Korvane::voiceRender(float* out, const double* gain, int from, int t
 // steps; the square high-passes without the rate factor and the saw leaves
 // the note level out.
 template <bool Square>
-inline long double Korvane::renderVoiceSample(int i) {
+inline VoiceReal Korvane::renderVoiceSample(int i) {
     using namespace voice_detail;
     const VoiceBlock& b = m_voiceBlock;
 
@@ -304,16 +313,16 @@ inline long double Korvane::renderVoiceSample(int i) {
     m_filterEnv *= b.decay;
     m_oscPhase = stepPhase(m_oscPhase, m_oscFreq, b);
 
-    const double octaves = cutoffOctaves(0.0L, m_filterEnv, m_accentEnv, b);
-    const long double s = b.bandLimited ? m_oscBlock[i] * 0.5L : plainWave<Square>(m_oscPhase);
-    const long double y2 =
+    const double octaves = cutoffOctaves(0.0, m_filterEnv, m_accentEnv, b);
+    const VoiceReal s = b.bandLimited ? m_oscBlock[i] * 0.5 : plainWave<Square>(m_oscPhase);
+    const VoiceReal y2 =
         smoothAndBlock<Square>(m_oscSmoother, m_dcBlocker, s, Square ? kMidiSquareDcCoef : b.dcCoef, b);
-    const long double cutoff = b.keyCut * exp2FromTable(octaves);
-    const long double q = resonance<Square>(m_accentGain, b);
-    const long double y3 = b.filterRate.unit()
-                               ? tolvik_IIR_IIRlp3poleCore<true>(m_voiceFilter, cutoff, filterReso<Square>(q), y2,
-                                                                 m_oscFreq * b.r, b.filterRate)
-                               : tolvik_IIR_IIRlp3poleCore<false>(m_voiceFilter, cutoff, filterReso<Square>(q), y2,
-                                                                  m_oscFreq * b.r, b.filterRate);
-    return dist_dist(y3 * voiceGain<Square>(q, accentLevelTerm(m_accentGain, Square ? m_noteLevel : 1.0L)));
+    const VoiceReal cutoff = b.keyCut * exp2FromTable(octaves);
+    const VoiceReal q = resonance<Square>(m_accentGain, b);
+    const VoiceReal y3 = b.filterRate.unit()
+                             ? tolvik_IIR_IIRlp3poleCore<true>(m_voiceFilter, cutoff, filterReso<Square>(q), y2,
+                                                               m_oscFreq * b.r, b.filterRate)
+                             : tolvik_IIR_IIRlp3poleCore<false>(m_voiceFilter, cutoff, filterReso<Square>(q), y2,
+                                                                m_oscFreq * b.r, b.filterRate);
+    return dist_dist(y3 * voiceGain<Square>(q, accentLevelTerm(m_accentGain, Square ? m_noteLevel : 1.0)));
 }

@@ -94,7 +94,7 @@ public:
 private:
     Clipper12& m_unit;
     tbiquad m_hp;
-    long double m_hc;
+    VoiceReal m_hc;
     float m_gain;
     float m_trim;
 };

@@ -3,10 +3,12 @@
 // The voice's output soft clipper: a rational odd curve, about 0.99833 x
 // near 0 and tending to +-1.0048.
 
+#include "engine/dsp/precision.h"
+
 #include <cmath>
 
 // x: any; NaN gives 0, magnitudes beyond 1e150 give the limit.
-inline long double dist_dist(long double x) {
+inline VoiceReal dist_dist(VoiceReal x) {
     constexpr double kN3 = 0.88080249764587;
     constexpr double kD1 = 0.876604976262445;
     const double a = std::fabs(static_cast<double>(x));

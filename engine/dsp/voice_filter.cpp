@@ -1,10 +1,9 @@
 #include "engine/dsp/voice_filter.h"
 
-long double tolvik_IIR_IIRlp3pole(tbiquad& s, long double cutoff, long double reso, long double x, long double track,
-                                  double fs) {
+VoiceReal tolvik_IIR_IIRlp3pole(tbiquad& s, VoiceReal cutoff, VoiceReal reso, VoiceReal x, VoiceReal track, double fs) {
     const VoiceFilterRate rate = tolvik_rate(fs);
-    const long double l = rate.unit() ? tolvik_IIR_IIRlp3poleCore<true>(s, cutoff, reso, x, track, rate)
-                                      : tolvik_IIR_IIRlp3poleCore<false>(s, cutoff, reso, x, track, rate);
+    const VoiceReal l = rate.unit() ? tolvik_IIR_IIRlp3poleCore<true>(s, cutoff, reso, x, track, rate)
+                                    : tolvik_IIR_IIRlp3poleCore<false>(s, cutoff, reso, x, track, rate);
     if (!std::isfinite(l)) [[unlikely]] {
         IIR_resetIIR(s);
         return 0;

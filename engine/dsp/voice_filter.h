@@ -1,7 +1,7 @@
 #pragma once
 
 // The voice's resonant low-pass: a two-integrator loop run as five
-// integration steps per sample, in extended precision.
+// integration steps per sample, in the chain's precision (VoiceReal).
 
 #include "engine/dsp/iir.h"
 #include "engine/dsp/voice_tables.h"
@@ -26,12 +26,12 @@ inline VoiceFilterRate tolvik_rate(double fs) {
 // The loop gains of one sample: fb feeds s1 back, fbu damps inside the
 // loop, g is the integrators' gain.
 struct VoiceFilterGains {
-    long double fb, fbu, g;
+    VoiceReal fb, fbu, g;
 };
 
 // The cutoff limited to [0.01, 0.7] (NaN gives 0.01).
-inline long double tolvik_cutoff(long double cutoff) {
-    long double f = cutoff;
+inline VoiceReal tolvik_cutoff(VoiceReal cutoff) {
+    VoiceReal f = cutoff;
     if (!(f >= 0.01f))
         f = 0.01f;
     if (f > 0.7f)
@@ -40,7 +40,7 @@ inline long double tolvik_cutoff(long double cutoff) {
 }
 
 // The cutoff warp at a limited cutoff f, from funTab1.
-inline double tolvik_warp(long double f) {
+inline double tolvik_warp(VoiceReal f) {
     // f <= 0.7 keeps j + 1 inside the table.
     const double p = static_cast<double>(f) * 64;
     const int j = static_cast<int>(p);
@@ -51,11 +51,11 @@ inline double tolvik_warp(long double f) {
 // The weights of resonance and warp in the loop gain; a higher note lowers
 // the first and raises the second.
 struct VoiceFilterTrack {
-    long double reso, warp;
+    VoiceReal reso, warp;
 };
 
-inline VoiceFilterTrack tolvik_track(long double track, const VoiceFilterRate& rate) {
-    const long double e = track * rate.invFs;
+inline VoiceFilterTrack tolvik_track(VoiceReal track, const VoiceFilterRate& rate) {
+    const VoiceReal e = track * rate.invFs;
     return {0.965f - 0.975f * e, 0.023f + 0.42f * e};
 }
 
@@ -63,33 +63,32 @@ inline VoiceFilterTrack tolvik_track(long double track, const VoiceFilterRate& r
 // tracking weights. UnitRate: rate.u is 1 (44100 Hz, or below 36750 Hz),
 // where the rate factor drops out exactly.
 template <bool UnitRate>
-inline VoiceFilterGains tolvik_gains(long double f, double warp, long double reso, const VoiceFilterTrack& t,
+inline VoiceFilterGains tolvik_gains(VoiceReal f, double warp, VoiceReal reso, const VoiceFilterTrack& t,
                                      const VoiceFilterRate& rate) {
-    long double r = reso;
+    VoiceReal r = reso;
     if (!(r >= 0))
         r = 0;
     if (r > 1)
         r = 1;
 
-    long double k = 1.01f * (r * t.reso + t.warp * warp);
+    VoiceReal k = 1.01f * (r * t.reso + t.warp * warp);
     if (f < 0.05f)
         k = k * (2 * f + 0.9f);
 
     if constexpr (UnitRate) {
-        const long double fb = 1 - k;
+        const VoiceReal fb = 1 - k;
         return {fb, fb, f};
     } else {
         const double u = rate.u;
-        const long double fb = (1 - k) / u;
+        const VoiceReal fb = (1 - k) / u;
         return {fb, fb * u, f * u};
     }
 }
 
 // The same from the filter's arguments (as for tolvik_IIR_IIRlp3pole).
 template <bool UnitRate>
-inline VoiceFilterGains tolvik_gains(long double cutoff, long double reso, long double track,
-                                     const VoiceFilterRate& rate) {
-    const long double f = tolvik_cutoff(cutoff);
+inline VoiceFilterGains tolvik_gains(VoiceReal cutoff, VoiceReal reso, VoiceReal track, const VoiceFilterRate& rate) {
+    const VoiceReal f = tolvik_cutoff(cutoff);
     return tolvik_gains<UnitRate>(f, tolvik_warp(f), reso, tolvik_track(track, rate), rate);
 }
 
@@ -100,7 +99,7 @@ inline VoiceFilterGains tolvik_gains(long double cutoff, long double reso, long 
 //   each damped step keeps d of b, the last one m = 1 - g fb;
 //   s1' = d^3 m b, s0' = s0 + g (1 + d + d^2 + d^3 (1 + m)) b.
 struct VoiceFilterLoop {
-    long double d, g, m;
+    VoiceReal d, g, m;
 };
 
 inline VoiceFilterLoop tolvik_loop(const VoiceFilterGains& k) {
@@ -108,24 +107,24 @@ inline VoiceFilterLoop tolvik_loop(const VoiceFilterGains& k) {
 }
 
 struct VoiceFilterCoefs {
-    long double d, g, p, r;
+    VoiceReal d, g, p, r;
 };
 
 inline VoiceFilterCoefs tolvik_coefs(const VoiceFilterLoop& c) {
-    const long double d2 = c.d * c.d;
-    const long double d3 = d2 * c.d;
+    const VoiceReal d2 = c.d * c.d;
+    const VoiceReal d3 = d2 * c.d;
     return {c.d, c.g, d3 * c.m, c.g * (1 + c.d + d2 + d3 * (1 + c.m))};
 }
 
 // The scratch memory s2 (written, never read) per unit of b.
-inline long double tolvik_s2(const VoiceFilterGains& k, const VoiceFilterLoop& c) {
+inline VoiceReal tolvik_s2(const VoiceFilterGains& k, const VoiceFilterLoop& c) {
     return -k.fb * (c.d * c.d * c.d);
 }
 
 // One sample through s0 and s1 (the output is the new s0); returns b, from
 // which the caller may take s2.
-inline long double tolvik_step(tbiquad& s, const VoiceFilterCoefs& c, long double x) {
-    const long double b = c.d * s.s1 + c.g * (x - s.s0);
+inline VoiceReal tolvik_step(tbiquad& s, const VoiceFilterCoefs& c, VoiceReal x) {
+    const VoiceReal b = c.d * s.s1 + c.g * (x - s.s0);
     s.s1 = c.p * b;
     s.s0 = s.s0 + c.r * b;
     return b;
@@ -134,8 +133,8 @@ inline long double tolvik_step(tbiquad& s, const VoiceFilterCoefs& c, long doubl
 // One sample through the filter held in s, without the state checks: a
 // caller that uses this keeps s finite and clear of tiny values itself.
 template <bool UnitRate>
-inline long double tolvik_IIR_IIRlp3poleCore(tbiquad& s, long double cutoff, long double reso, long double x,
-                                             long double track, const VoiceFilterRate& rate) {
+inline VoiceReal tolvik_IIR_IIRlp3poleCore(tbiquad& s, VoiceReal cutoff, VoiceReal reso, VoiceReal x, VoiceReal track,
+                                           const VoiceFilterRate& rate) {
     const VoiceFilterGains k = tolvik_gains<UnitRate>(cutoff, reso, track, rate);
     const VoiceFilterLoop c = tolvik_loop(k);
     s.s2 = tolvik_s2(k, c) * tolvik_step(s, tolvik_coefs(c), x);
@@ -149,5 +148,4 @@ inline long double tolvik_IIR_IIRlp3poleCore(tbiquad& s, long double cutoff, lon
 // track: key-tracking term, note frequency x 44100 / fs; >= 0.
 // fs: sample rate in Hz, > 0.
 // Needs initFunTab1() to have run. A non-finite result clears s and gives 0.
-long double tolvik_IIR_IIRlp3pole(tbiquad& s, long double cutoff, long double reso, long double x, long double track,
-                                  double fs);
+VoiceReal tolvik_IIR_IIRlp3pole(tbiquad& s, VoiceReal cutoff, VoiceReal reso, VoiceReal x, VoiceReal track, double fs);

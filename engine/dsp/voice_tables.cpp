@@ -49,7 +49,7 @@ void initFunTab2() {
     (void)filled;
 }
 
-long double noteFrequency(int note) {
+VoiceReal noteFrequency(int note) {
     if (note < 0 || note >= kNoteFreqCount)
         return 0;
     return cNoteFreq[note];

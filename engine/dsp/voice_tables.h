@@ -2,6 +2,8 @@
 
 // Look-up tables of the voice: note frequencies, cutoff warp and 2^x.
 
+#include "engine/dsp/precision.h"
+
 inline constexpr int kNoteFreqCount = 61;
 inline constexpr int kFunTab1Size = 65;
 inline constexpr int kFunTab2Size = 513;
@@ -20,7 +22,7 @@ void initFunTab1();
 void initFunTab2();
 
 // note: any int; outside 0..60 gives 0 (a rest).
-long double noteFrequency(int note);
+VoiceReal noteFrequency(int note);
 
 // 2^x by linear interpolation in funTab2, truncating the index toward zero.
 // x: any double; clamped to [-8, 8], NaN gives 2^-8.

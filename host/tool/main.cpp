@@ -25,6 +25,10 @@ const Command kCommands[] = {
      "      FRAME off NOTE [VELOCITY], frames from the render's start, # for comments (with --sync midi\n"
      "      the voice plays them; in host sync notes 0 to 3 select patterns 1 to 4)",
      runRender},
+    {"compare", "A.wav B.wav [--tolerance T]",
+     "compare two sound files sample by sample: exit status 0 when every sample agrees to within T of\n"
+     "      full scale (default 1e-6), 1 when one does not or the lengths, channels or rates differ",
+     runCompare},
     {"chunk-save", "PLUGIN OUT.b303", "save the plug-in's state chunk (effGetChunk) to a file", runChunkSave},
     {"chunk-load", "PLUGIN IN.b303 [OUT.b303]",
      "hand a state chunk file to the plug-in (effSetChunk), print its answer and parameters, and save\n"

@@ -3,6 +3,7 @@
 #include "engine/dsp/iir.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/play_host.h"
+#include "tests/support/tool_run.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -282,12 +283,19 @@ TEST(RenderVoice, DecayedStatesSettleAtZeroNotSubnormal) {
     h.play(0.0);
     h.run(2 * 44100, 512);
     const Korvane& k = h.k();
-    for (long double x :
-         {k.m_ampEnv, k.m_accentEnv, k.m_oscSmoother.s, k.m_dcBlocker.s0, k.m_dcBlocker.s1, k.m_dcBlocker.s2})
-        EXPECT_EQ(x, 0.0L);
+    // In the extended build the voice cuts them to 0 itself; in SSE registers
+    // flush-to-zero takes them there later, and nothing is subnormal meanwhile.
+    for (VoiceReal x :
+         {k.m_ampEnv, k.m_accentEnv, k.m_oscSmoother.s, k.m_dcBlocker.s0, k.m_dcBlocker.s1, k.m_dcBlocker.s2}) {
+        EXPECT_NE(std::fpclassify(x), FP_SUBNORMAL);
+        EXPECT_LT(std::fabs(x), 1e-30);
+        if (kExtendedPrecision) {
+            EXPECT_EQ(x, 0.0);
+        }
+    }
     // The accent level stops a hair below 0, and its smoothed value with it.
     EXPECT_NE(std::fpclassify(k.m_accentGain), FP_SUBNORMAL);
-    EXPECT_LT(std::fabs(k.m_accentGain), 1e-6L);
+    EXPECT_LT(std::fabs(k.m_accentGain), 1e-6);
 }
 
 TEST(HostTransport, StartStopAndFade) {
@@ -503,6 +511,67 @@ TEST(RenderCommand, RefusesBadArguments) {
         const int status = std::system((tool + bad + " 2> /dev/null").c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << bad;
     }
+}
+
+// Writes a float WAV of the given channels at 44100 Hz; false when it cannot.
+bool writeWav(const std::string& path, const std::vector<float>& interleaved, int channels) {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!f)
+        return false;
+    const sf_count_t frames = sf_count_t(interleaved.size()) / channels;
+    const bool ok = sf_writef_float(f, interleaved.data(), frames) == frames;
+    sf_close(f);
+    return ok;
+}
+
+TEST(CompareCommand, AgreesWithinTheToleranceSampleBySample) {
+    const std::string dir = testing::TempDir();
+    const std::string a = dir + "korvane_compare_a.wav", b = dir + "korvane_compare_b.wav";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> base(2000);
+    for (std::size_t i = 0; i < base.size(); ++i)
+        base[i] = float(0.9 * std::sin(0.01 * double(i)));
+    struct Case {
+        const char* what;
+        std::size_t at; // the sample of b that differs
+        float value; // its value in b
+        float baseValue; // its value in a
+        const char* options;
+        int status;
+    };
+    const Case cases[] = {
+        {"equal", 0, 0.25f, 0.25f, "", 0},
+        {"below the default tolerance", 777, 0.5f + 5e-7f, 0.5f, "", 0},
+        {"beyond the default tolerance", 1999, -0.5f - 2e-6f, -0.5f, "", 1},
+        {"within a given tolerance", 3, 0.1f, 0.1001f, "--tolerance 2e-4", 0},
+        {"beyond a given tolerance", 3, 0.1f, 0.1001f, "--tolerance 1e-5", 1},
+        {"tolerance 0 asks for equality", 10, 0.3f, std::nextafter(0.3f, 1.0f), "--tolerance 0", 1},
+        {"NaN against NaN", 5, nan, nan, "", 0},
+        {"NaN against a number", 5, nan, 0.0f, "", 1},
+        {"a bad tolerance", 0, 0.0f, 0.0f, "--tolerance -1", 2},
+        {"a tolerance that is no number", 0, 0.0f, 0.0f, "--tolerance 1e-6x", 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> x = base, y = base;
+        x[c.at] = c.baseValue;
+        y[c.at] = c.value;
+        ASSERT_TRUE(writeWav(a, x, 2) && writeWav(b, y, 2));
+        const auto run = testing_support::runTool("compare " + a + " " + b + " " + c.options);
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.output;
+    }
+
+    // Files that cannot be compared sample by sample.
+    ASSERT_TRUE(writeWav(a, base, 2));
+    ASSERT_TRUE(writeWav(b, std::vector<float>(base.begin(), base.end() - 2), 2));
+    EXPECT_EQ(testing_support::runTool("compare " + a + " " + b).status, 1) << "one frame shorter";
+    ASSERT_TRUE(writeWav(b, base, 1));
+    EXPECT_EQ(testing_support::runTool("compare " + a + " " + b).status, 1) << "one channel";
+    EXPECT_EQ(testing_support::runTool("compare " + a + " " + dir + "korvane_no_such.wav").status, 2);
+    EXPECT_EQ(testing_support::runTool("compare " + a).status, 2);
 }
 
 TEST(HostBlocks, BeforeResumeAndWithoutBuffersStaysSilent) {

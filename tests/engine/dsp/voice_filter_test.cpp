@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include <xmmintrin.h>
+
 #include "engine/dsp/iir.h"
 #include "engine/dsp/voice_clip.h"
 #include "engine/dsp/voice_filter.h"
@@ -95,7 +97,7 @@ TEST(NoteTable, LookUpOutsideTheTableIsARest) {
     for (int note : {-1, 61, 127, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()})
         EXPECT_EQ(noteFrequency(note), 0.0L) << "note " << note;
     EXPECT_EQ(noteFrequency(0), 0.0L);
-    EXPECT_EQ(noteFrequency(25), cNoteFreq[25]);
+    EXPECT_EQ(noteFrequency(25), static_cast<VoiceReal>(cNoteFreq[25]));
 }
 
 TEST_F(Tables, Exp2LookUpInterpolatesAndStaysInsideTheTable) {
@@ -328,14 +330,20 @@ TEST_F(VoiceFilter, NonFiniteArgumentsClearTheStateAndItRecovers) {
     }
 }
 
-// Subnormal long doubles stall the x87 unit for thousands of cycles; decaying
-// memories must reach exact zero without passing through them.
+// Subnormal long doubles stall the x87 unit for thousands of cycles, so in
+// the extended build decaying memories must reach exact zero without passing
+// through them. In SSE registers the flush-to-zero mode every block runs
+// under keeps them out of that range: a memory whose step flushes to 0
+// stops at the bottom of the normal range.
 TEST_F(VoiceFilter, MemoriesDecayToZeroWithoutSubnormals) {
-    const auto clean = [](long double v) { return std::fpclassify(v) != FP_SUBNORMAL; };
+    const unsigned mxcsr = _mm_getcsr();
+    if (!kExtendedPrecision)
+        _mm_setcsr(mxcsr | 0x8040u);
+    const auto clean = [](VoiceReal v) { return std::fpclassify(v) != FP_SUBNORMAL; };
     tbiquad filter, highPass;
     tbiquadFIR smoother;
     for (int n = 0; n < 400000; ++n) {
-        const long double x = n < 100 ? 0.5L : 0.0L;
+        const VoiceReal x = n < 100 ? 0.5 : 0.0;
         tolvik_IIR_IIRlp3pole(filter, 0.7L, 1.0L, x, 3951.066L, 44100);
         IIR_doIIRhigh(highPass, 0.0068027L, x);
         IIR_FIRlp(smoother, 0.125L, x);
@@ -343,8 +351,14 @@ TEST_F(VoiceFilter, MemoriesDecayToZeroWithoutSubnormals) {
                     clean(highPass.s2) && clean(smoother.s))
             << "sample " << n;
     }
-    for (long double v : {filter.s0, filter.s1, highPass.s0, highPass.s1, highPass.s2, smoother.s})
-        EXPECT_EQ(v, 0.0L);
+    _mm_setcsr(mxcsr);
+    for (VoiceReal v : {filter.s0, filter.s1, highPass.s0, highPass.s1, highPass.s2, smoother.s}) {
+        if (kExtendedPrecision) {
+            EXPECT_EQ(v, 0.0);
+        } else {
+            EXPECT_LT(std::fabs(v), 1e-300);
+        }
+    }
 }
 
 // ------------------------------------------------------- x87 precision
@@ -378,6 +392,8 @@ TEST_F(LoweredPrecision, ScopeRestoresTheFullMantissaAndThenTheCallersSetting) {
 }
 
 TEST_F(LoweredPrecision, FilterInsideTheScopeMatchesFullPrecision) {
+    if (!kExtendedPrecision)
+        GTEST_SKIP() << "the double build computes in SSE registers";
     const auto run = [] {
         tbiquad s;
         std::vector<long double> out;
@@ -395,6 +411,25 @@ TEST_F(LoweredPrecision, FilterInsideTheScopeMatchesFullPrecision) {
     const std::vector<long double> full = run();
     EXPECT_EQ(scoped, full);
     EXPECT_NE(lowered, full);
+}
+
+// In SSE registers the chain does not depend on the x87 setting a host left.
+TEST_F(LoweredPrecision, InSseRegistersTheChainDoesNotDependOnIt) {
+    if (kExtendedPrecision)
+        GTEST_SKIP() << "the extended build computes in the x87 unit";
+    const auto run = [] {
+        tbiquad s, dc;
+        tbiquadFIR lp;
+        std::vector<VoiceReal> out;
+        for (int n = 0; n < 2000; ++n) {
+            const VoiceReal x = IIR_doIIRhigh(dc, 0.0068027, IIR_FIRlp(lp, 0.7, (n % 37) < 18 ? 0.5 : -0.5));
+            out.push_back(dist_dist(tolvik_IIR_IIRlp3pole(s, 0.137, 0.93, x, 440.0, 44100)));
+        }
+        return out;
+    };
+    const std::vector<VoiceReal> lowered = run();
+    setX87ControlWord(saved_);
+    EXPECT_EQ(lowered, run());
 }
 
 TEST(ExtendedPrecision, ScopeLeavesAFullPrecisionUnitAlone) {
