@@ -1,3 +1,4 @@
+#include "engine/dsp/flush_denormals_scope.h"
 #include "engine/dsp/iir.h"
 #include "engine/dsp/voice_clip.h"
 #include "engine/dsp/voice_filter.h"
@@ -7,8 +8,6 @@
 
 #include <array>
 #include <cmath>
-
-#include <xmmintrin.h>
 
 // The voice at 44100 Hz in 512-sample blocks: a 32.7 Hz saw with a
 // decaying cutoff, as the voice drives the filter, in the build's
@@ -37,16 +36,9 @@ VoiceReal cutoffStep(VoiceReal& env) {
 }
 
 // The floating-point modes every block of the plug-in runs under.
-class BlockModes {
-public:
-    BlockModes() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
-    ~BlockModes() { _mm_setcsr(saved_); }
-    BlockModes(const BlockModes&) = delete;
-    BlockModes& operator=(const BlockModes&) = delete;
-
-private:
-    unsigned saved_;
-    [[no_unique_address]] VoicePrecisionScope precision_;
+struct BlockModes {
+    FlushDenormalsScope flush;
+    [[no_unique_address]] VoicePrecisionScope precision;
 };
 
 void perSample(benchmark::State& state) {

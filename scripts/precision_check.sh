@@ -24,8 +24,10 @@ cmake --build "$double" -j "$jobs" --target korvane_plugin korvane-host
 cmake -B "$extended" -DCMAKE_BUILD_TYPE=Release -DKORVANE_EXTENDED_PRECISION=ON -DKORVANE_BENCH=OFF >/dev/null
 cmake --build "$extended" -j "$jobs"
 
+# The install tests check where files go, which the precision does not change.
 echo "--- unit tests of the extended build"
-ctest --test-dir "$extended" --output-on-failure -j "$jobs"
+ctest --test-dir "$extended" --output-on-failure -j "$jobs" -E '^install[.]'
+
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

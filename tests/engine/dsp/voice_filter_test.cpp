@@ -6,10 +6,10 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <optional>
 #include <vector>
 
-#include <xmmintrin.h>
-
+#include "engine/dsp/flush_denormals_scope.h"
 #include "engine/dsp/iir.h"
 #include "engine/dsp/voice_clip.h"
 #include "engine/dsp/voice_filter.h"
@@ -336,9 +336,9 @@ TEST_F(VoiceFilter, NonFiniteArgumentsClearTheStateAndItRecovers) {
 // under keeps them out of that range: a memory whose step flushes to 0
 // stops at the bottom of the normal range.
 TEST_F(VoiceFilter, MemoriesDecayToZeroWithoutSubnormals) {
-    const unsigned mxcsr = _mm_getcsr();
+    std::optional<FlushDenormalsScope> flush;
     if (!kExtendedPrecision)
-        _mm_setcsr(mxcsr | 0x8040u);
+        flush.emplace();
     const auto clean = [](VoiceReal v) { return std::fpclassify(v) != FP_SUBNORMAL; };
     tbiquad filter, highPass;
     tbiquadFIR smoother;
@@ -351,7 +351,7 @@ TEST_F(VoiceFilter, MemoriesDecayToZeroWithoutSubnormals) {
                     clean(highPass.s2) && clean(smoother.s))
             << "sample " << n;
     }
-    _mm_setcsr(mxcsr);
+    flush.reset();
     for (VoiceReal v : {filter.s0, filter.s1, highPass.s0, highPass.s1, highPass.s2, smoother.s}) {
         if (kExtendedPrecision) {
             EXPECT_EQ(v, 0.0);
