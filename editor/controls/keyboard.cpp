@@ -88,8 +88,8 @@ Keyboard::Keyboard(const CRect& size, Korvane* engine, CBitmap* whiteKey, CBitma
 }
 
 Keyboard::Keyboard(const Keyboard& other)
-    : CControl(other), m_keys(other.m_keys), m_whitePix(retain(other.m_whitePix)),
-      m_blackPix(retain(other.m_blackPix)), m_lastKey(other.m_lastKey), m_engine(other.m_engine) {}
+    : CControl(other), m_keys(other.m_keys), m_whitePix(retain(other.m_whitePix)), m_blackPix(retain(other.m_blackPix)),
+      m_lastKey(other.m_lastKey), m_engine(other.m_engine) {}
 
 Keyboard::~Keyboard() {
     release(m_whitePix);

@@ -41,8 +41,7 @@ bool KnobMotion::takeReport() {
     return changed;
 }
 
-Knob::Knob(const CRect& size, IControlListener* listener, int32_t tag, CBitmap* strip)
-    : CControl(size, listener, tag) {
+Knob::Knob(const CRect& size, IControlListener* listener, int32_t tag, CBitmap* strip) : CControl(size, listener, tag) {
     setKnobPix(strip);
 }
 

@@ -12,9 +12,8 @@ Menu::Menu(const CRect& size, Choose choose)
 
 Menu::Menu(const Menu& other)
     : CView(other), m_index(other.m_index), m_rowHeight(other.m_rowHeight), m_font(other.m_font),
-      m_textColour(other.m_textColour), m_choose(other.m_choose), m_items(other.m_items),
-      m_hoverRow(other.m_hoverRow), m_entered(other.m_entered), m_hovered(other.m_hovered),
-      m_checkmark(retain(other.m_checkmark)) {}
+      m_textColour(other.m_textColour), m_choose(other.m_choose), m_items(other.m_items), m_hoverRow(other.m_hoverRow),
+      m_entered(other.m_entered), m_hovered(other.m_hovered), m_checkmark(retain(other.m_checkmark)) {}
 
 Menu::~Menu() {
     release(m_checkmark);

@@ -123,8 +123,7 @@ CRect PatternSelector2::cellRect(int row, int column) const {
     return CRect(l + column * cw + 2, t + row * ch + 2, l + (column + 1) * cw - 2, t + (row + 1) * ch - 2);
 }
 
-void PatternSelector2::drawCell(CDrawContext* context, const CRect& r, CBitmap* normal, CBitmap* lit,
-                                bool on) const {
+void PatternSelector2::drawCell(CDrawContext* context, const CRect& r, CBitmap* normal, CBitmap* lit, bool on) const {
     if (normal)
         context->drawBitmap(normal, r);
     else

@@ -73,8 +73,8 @@ private:
     VSTGUI::CRect cellRect(int row, int column) const;
     int cellWidth() const { return int(getWidth() * 0.25); }
     int cellHeight() const { return int(getHeight() / (PatternChoice::kRows + 1)); }
-    void drawCell(VSTGUI::CDrawContext* context, const VSTGUI::CRect& r, VSTGUI::CBitmap* normal,
-                  VSTGUI::CBitmap* lit, bool on) const;
+    void drawCell(VSTGUI::CDrawContext* context, const VSTGUI::CRect& r, VSTGUI::CBitmap* normal, VSTGUI::CBitmap* lit,
+                  bool on) const;
 
     PatternChoice m_choice;
     VSTGUI::CBitmap* m_patternPix[32] = {};

@@ -38,8 +38,8 @@ SpinBox::SpinBox(const CRect& size, IControlListener* listener, int32_t tag, CBi
 
 SpinBox::SpinBox(const SpinBox& other)
     : CControl(other), m_enabled(other.m_enabled), m_textColour(other.m_textColour), m_font(other.m_font),
-      m_count(other.m_count), m_shown(other.m_shown), m_text(other.m_text),
-      m_upPix(retain(other.m_upPix)), m_downPix(retain(other.m_downPix)) {
+      m_count(other.m_count), m_shown(other.m_shown), m_text(other.m_text), m_upPix(retain(other.m_upPix)),
+      m_downPix(retain(other.m_downPix)) {
     m_count.step = 0;
     makeTimers();
 }
