@@ -15,10 +15,7 @@ void Button::setValue(float v) {
         return;
     CControl::setValue(v);
     if (!m_toggle) {
-        if (v >= 0.5f)
-            m_face.showPressed();
-        else
-            m_face.showNormal();
+        m_face.showMomentary(v);
         setDirty(true);
         return;
     }
@@ -78,17 +75,9 @@ CMouseEventResult Button::onMouseUp(CPoint& where, const CButtonState& buttons) 
 }
 
 CMouseEventResult Button::onMouseEntered(CPoint&, const CButtonState&) {
-    if (m_disabled)
-        return kMouseEventNotHandled;
-    if (m_face.enter(m_on))
-        setDirty(true);
-    return kMouseEventHandled;
+    return m_face.hovered(this, true, m_disabled, m_on);
 }
 
 CMouseEventResult Button::onMouseExited(CPoint&, const CButtonState&) {
-    if (m_disabled)
-        return kMouseEventNotHandled;
-    if (m_face.leave(m_on))
-        setDirty(true);
-    return kMouseEventHandled;
+    return m_face.hovered(this, false, m_disabled, m_on);
 }

@@ -49,3 +49,16 @@ void ButtonFace::draw(CDrawContext* context, const CRect& rect, bool on) const {
     const std::string& caption = on && !textOn.empty() ? textOn : text;
     context->drawString(caption.c_str(), rect, kCenterText, true);
 }
+
+CMouseEventResult ButtonFace::hovered(CView* view, bool entering, bool isDisabled, bool on) {
+    if (isDisabled)
+        return kMouseEventNotHandled;
+    if (hover) {
+        if (!entering)
+            showState(on);
+        else if (!on)
+            shown = hover;
+        view->setDirty(true);
+    }
+    return kMouseEventHandled;
+}

@@ -4,6 +4,7 @@
 
 #include "platform/gui/cdrawcontext.h"
 #include "platform/gui/cfont.h"
+#include "platform/gui/cview.h"
 
 #include <string>
 
@@ -27,18 +28,11 @@ struct ButtonFace {
     void showState(bool on) { shown = on ? (active ? active : pressed) : normal; }
     void showPressed() { shown = pressed; }
     void showNormal() { shown = normal; }
-    // The pointer entering and leaving: the hover image while off. True when
-    // the face has one (and so may have changed).
-    bool enter(bool on) {
-        if (hover && !on)
-            shown = hover;
-        return hover != nullptr;
-    }
-    bool leave(bool on) {
-        if (hover)
-            showState(on);
-        return hover != nullptr;
-    }
+    // A momentary button shown from outside: pressed from 0.5.
+    void showMomentary(float v) { shown = v >= 0.5f ? pressed : normal; }
+    // The pointer entering or leaving the button's view: the hover image
+    // while off. Refused while the button is disabled.
+    VSTGUI::CMouseEventResult hovered(VSTGUI::CView* view, bool entering, bool disabled, bool on);
     // Nothing at all without an image; the caption over the image otherwise.
     void draw(VSTGUI::CDrawContext* context, const VSTGUI::CRect& rect, bool on) const;
 

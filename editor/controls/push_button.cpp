@@ -10,10 +10,7 @@ void PushButton::setValue(float v) {
     if (std::isnan(v))
         return;
     if (!m_toggle) {
-        if (v >= 0.5f)
-            m_face.showPressed();
-        else
-            m_face.showNormal();
+        m_face.showMomentary(v);
         setDirty(true);
         return;
     }
@@ -74,17 +71,9 @@ CMouseEventResult PushButton::onMouseUp(CPoint& where, const CButtonState& butto
 }
 
 CMouseEventResult PushButton::onMouseEntered(CPoint&, const CButtonState&) {
-    if (m_disabled)
-        return kMouseEventNotHandled;
-    if (m_face.enter(m_on))
-        setDirty(true);
-    return kMouseEventHandled;
+    return m_face.hovered(this, true, m_disabled, m_on);
 }
 
 CMouseEventResult PushButton::onMouseExited(CPoint&, const CButtonState&) {
-    if (m_disabled)
-        return kMouseEventNotHandled;
-    if (m_face.leave(m_on))
-        setDirty(true);
-    return kMouseEventHandled;
+    return m_face.hovered(this, false, m_disabled, m_on);
 }
