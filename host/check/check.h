@@ -21,7 +21,7 @@ struct Options {
     std::vector<std::string> only; // names of the checks to run; empty: all
     bool isolate = true; // each check in a child process
     double timeScale = 1.0; // stretches every check's time limit (> 0)
-    double automationSeconds = 3.0; // how long the automation check runs (0.1..600)
+    double automationSeconds = 3.0; // how long the automation and thread-mix checks run (0.1..600)
     std::uint32_t seed = 1;
 };
 

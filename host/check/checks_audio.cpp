@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <thread>
 
@@ -242,6 +243,119 @@ void checkVariableBlocks(Context& context) {
         figure += "; MIDI: " + tempoFigure + "; " + hangingFigure;
     }
     context.report("variable-blocks", ok, figure);
+}
+
+namespace {
+
+// Where the frames of one processReplacing stop rising.
+struct OrderTally {
+    std::uint64_t events = 0;
+    std::uint64_t blocks = 0; // blocks with events
+    std::uint64_t splitBlocks = 0; // blocks whose events came in more than one list
+    int mostLists = 0;
+    std::uint64_t backwards = 0; // events before the one handed over ahead of them
+    std::uint64_t backwardsAcross = 0; // of those, the first of a later list
+    std::uint64_t outside = 0; // events outside their block
+    std::string firstBackwards, firstOutside;
+
+    void add(const std::vector<ReceivedEvent>& received, const std::string& at) {
+        std::size_t i = 0;
+        while (i < received.size()) {
+            if (!received[i].duringProcess) {
+                ++i;
+                continue;
+            }
+            const std::uint64_t block = received[i].block;
+            const int frames = received[i].blockFrames;
+            std::uint64_t list = received[i].list;
+            int lists = 1;
+            vst2::int32 last = INT32_MIN;
+            ++blocks;
+            for (; i < received.size() && received[i].duringProcess && received[i].block == block; ++i) {
+                const ReceivedEvent& e = received[i];
+                ++events;
+                const bool newList = e.list != list;
+                if (newList) {
+                    list = e.list;
+                    ++lists;
+                }
+                if (e.deltaFrames < 0 || e.deltaFrames >= std::max(frames, 1)) {
+                    if (firstOutside.empty())
+                        firstOutside = format("%s: frame %d of a block of %d", at.c_str(), int(e.deltaFrames), frames);
+                    ++outside;
+                }
+                if (e.deltaFrames < last) {
+                    if (firstBackwards.empty())
+                        firstBackwards =
+                            format("%s: frame %d after %d in a block of %d, %s", at.c_str(), int(e.deltaFrames),
+                                   int(last), frames, newList ? "first of a later list" : "within one list");
+                    ++backwards;
+                    backwardsAcross += newList;
+                }
+                last = std::max(last, e.deltaFrames);
+            }
+            splitBlocks += lists > 1;
+            mostLists = std::max(mostLists, lists);
+        }
+    }
+};
+
+} // namespace
+
+void checkMidiOrder(Context& context) {
+    constexpr int kAnnounced = 512;
+    constexpr int kLongest = 16384;
+    const int blockSizes[] = {1, 17, 512, 513, 1000, 2048, 4096, 8192, 16383, kLongest};
+    // Fast tempos crowd many notes into one long block.
+    const double tempos[] = {120.0, 300.0, 174.5, 600.0, 97.0};
+    context.at("loading");
+    HostConfig config;
+    config.blockSize = kAnnounced;
+    config.maxFrames = kLongest;
+    auto plugin = context.load(config);
+    if (!plugin)
+        return;
+    PluginHost& p = *plugin;
+    const bool claims = claimsMidiOut(p);
+    OrderTally tally;
+    int runs = 0;
+    for (double rate : kRates) {
+        context.at(format("setting up %g Hz", rate));
+        p.setSampleRate(rate);
+        if (!p.resumed())
+            p.resume();
+        for (int frames : blockSizes) {
+            const double tempo = tempos[std::size_t(runs++) % std::size(tempos)];
+            const std::string at = format("%g Hz, blocks of %d, %g BPM", rate, frames, tempo);
+            context.at("playing at " + at);
+            Session session(p);
+            session.start(tempo);
+            const auto played = std::max<std::uint64_t>(std::uint64_t(rate), 3 * std::uint64_t(frames));
+            while (session.frame() < played && session.block(frames)) {}
+            session.stop();
+            for (int b = 0; b < 2 && session.block(frames); ++b) {}
+            session.run(kTailSeconds, frames);
+            tally.add(p.takeReceivedEvents(), at);
+        }
+    }
+    if (!claims && tally.events == 0) {
+        context.pass("midi-order", "sends no MIDI (canDo sendVstMidiEvent is not yes)");
+        return;
+    }
+    std::string figure = format("%d runs at 11 rates 8000..192000 Hz, blocks of 1..%d frames (announced %d): %llu "
+                                "events in %llu blocks, %llu blocks handed over in more than one list (at most %d)",
+                                runs, kLongest, kAnnounced, (unsigned long long)tally.events,
+                                (unsigned long long)tally.blocks, (unsigned long long)tally.splitBlocks,
+                                tally.mostLists);
+    figure += format("; %llu events before one handed over ahead of them in the same block (%llu at the start of a "
+                     "later list)",
+                     (unsigned long long)tally.backwards, (unsigned long long)tally.backwardsAcross);
+    if (!tally.firstBackwards.empty())
+        figure += ", first at " + tally.firstBackwards;
+    figure += format("; %llu events outside their block", (unsigned long long)tally.outside);
+    if (!tally.firstOutside.empty())
+        figure += ", first at " + tally.firstOutside;
+    context.report("midi-order", tally.backwards == 0 && tally.outside == 0, figure);
 }
 
 void checkSuspendResume(Context& context) {

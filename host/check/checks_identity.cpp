@@ -81,23 +81,32 @@ void addProblem(std::string& problems, const std::string& text) {
 }
 
 // Faults of one kind with the indexes that showed them, as one phrase.
+// Past kShown indexes of one kind only their number is kept.
 class Findings {
 public:
     void add(const std::string& kind, vst2::int32 index) {
-        for (auto& [k, indexes] : m_kinds)
-            if (k == kind) {
-                indexes += format(", %d", int(index));
+        for (Kind& k : m_kinds)
+            if (k.kind == kind) {
+                if (++k.count <= kShown)
+                    k.indexes += format(", %d", int(index));
                 return;
             }
-        m_kinds.emplace_back(kind, format("%d", int(index)));
+        m_kinds.push_back({kind, format("%d", int(index)), 1});
     }
     void addTo(std::string& problems) const {
-        for (const auto& [kind, indexes] : m_kinds)
-            addProblem(problems, kind + " " + indexes);
+        for (const Kind& k : m_kinds)
+            addProblem(problems, k.kind + " " + k.indexes +
+                                     (k.count > kShown ? format(" and %d more", k.count - kShown) : std::string()));
     }
 
 private:
-    std::vector<std::pair<std::string, std::string>> m_kinds;
+    static constexpr int kShown = 16;
+    struct Kind {
+        std::string kind;
+        std::string indexes;
+        int count = 0;
+    };
+    std::vector<Kind> m_kinds;
 };
 
 } // namespace
@@ -357,6 +366,112 @@ void checkNullPointers(Context& context) {
     context.report("null-pointers", finite,
                    format("%d calls with a null pointer: no crash%s", n,
                           finite ? ", processing goes on" : ", but non-finite output after them"));
+}
+
+} // namespace korvane::host::check
+
+namespace korvane::host::check {
+
+namespace {
+
+// A host's text buffer that it did not clear: marker bytes throughout, the
+// host's own kTextBuffer bytes first and a guard behind them.
+constexpr std::size_t kMarkedBuffer = 1024;
+constexpr char kMarkers[] = {char(0xa5), '#'};
+
+struct TextAnswer {
+    vst2::intptr result = 0;
+    bool terminated = false; // a terminator within the host's buffer
+    bool guardKept = true; // nothing written behind it
+    std::string text;
+};
+
+TextAnswer askIntoMarked(PluginHost& plugin, vst2::int32 opcode, vst2::int32 index, vst2::intptr value, char marker) {
+    std::vector<char> buffer(kMarkedBuffer, marker);
+    TextAnswer answer;
+    answer.result = plugin.dispatch(opcode, index, value, buffer.data(), 0.0f);
+    const auto host = buffer.begin() + PluginHost::kTextBuffer;
+    const auto end = std::find(buffer.begin(), host, '\0');
+    answer.terminated = end != host;
+    answer.guardKept = std::all_of(host, buffer.end(), [&](char c) { return c == marker; });
+    answer.text.assign(buffer.begin(), end);
+    return answer;
+}
+
+} // namespace
+
+void checkTextBuffers(Context& context) {
+    context.at("loading");
+    auto plugin = context.load();
+    if (!plugin)
+        return;
+    PluginHost& p = *plugin;
+    // Opcodes that return nothing always leave their text for the host to
+    // show; the others only when they answer yes.
+    struct TextOpcode {
+        vst2::int32 opcode;
+        const char* name;
+        enum { Parameter, Program, Plain } kind;
+        bool answers;
+    };
+    const TextOpcode opcodes[] = {
+        {vst2::effGetParamName, "effGetParamName", TextOpcode::Parameter, false},
+        {vst2::effGetParamLabel, "effGetParamLabel", TextOpcode::Parameter, false},
+        {vst2::effGetParamDisplay, "effGetParamDisplay", TextOpcode::Parameter, false},
+        {vst2::effGetProgramName, "effGetProgramName", TextOpcode::Program, false},
+        {vst2::effGetProgramNameIndexed, "effGetProgramNameIndexed", TextOpcode::Program, true},
+        {vst2::effGetEffectName, "effGetEffectName", TextOpcode::Plain, true},
+        {vst2::effGetVendorString, "effGetVendorString", TextOpcode::Plain, true},
+        {vst2::effGetProductString, "effGetProductString", TextOpcode::Plain, true},
+    };
+    auto indexes = [](int count) {
+        std::vector<vst2::int32> list;
+        for (int i = 0; i < count; ++i)
+            list.push_back(i);
+        for (vst2::int32 bad : {-1, -1000, count, count + 1, 1 << 20, INT_MAX, INT_MIN})
+            list.push_back(bad);
+        return list;
+    };
+    const vst2::intptr programBefore = p.program();
+    Findings findings;
+    int calls = 0;
+    for (const TextOpcode& op : opcodes) {
+        const int count = op.kind == TextOpcode::Parameter ? p.numParams()
+                          : op.kind == TextOpcode::Program ? p.numPrograms()
+                                                           : 1;
+        for (vst2::int32 index : indexes(count)) {
+            // effGetProgramName names the current program: it is chosen first
+            // (a bad number is refused and leaves the program as it was).
+            if (op.opcode == vst2::effGetProgramName) {
+                context.at(format("effSetProgram %d", int(index)));
+                p.setProgram(index);
+            }
+            const vst2::int32 at = op.opcode == vst2::effGetProgramName ? 0 : index;
+            const vst2::intptr value = op.opcode == vst2::effGetProgramNameIndexed ? -1 : 0;
+            context.at(format("%s for index %d", op.name, int(index)));
+            TextAnswer first = askIntoMarked(p, op.opcode, at, value, kMarkers[0]);
+            TextAnswer second = askIntoMarked(p, op.opcode, at, value, kMarkers[1]);
+            calls += 2;
+            if (op.answers && first.result == 0 && second.result == 0)
+                continue;
+            if (!first.guardKept || !second.guardKept)
+                findings.add(format("%s writes past %d bytes for index", op.name, PluginHost::kTextBuffer), index);
+            else if (!first.terminated || !second.terminated)
+                findings.add(format("%s leaves the buffer unwritten or unterminated for index", op.name), index);
+            else if (first.text != second.text)
+                findings.add(format("%s leaves part of the buffer unwritten for index", op.name), index);
+        }
+    }
+    p.setProgram(int(programBefore));
+    std::string problems;
+    findings.addTo(problems);
+    const std::string figure = format("%d calls of %zu text opcodes into buffers filled with 2 markers, %d parameters "
+                                      "and %d programs, 7 bad indexes each",
+                                      calls, std::size(opcodes), p.numParams(), p.numPrograms());
+    context.report("text-buffers", problems.empty(),
+                   problems.empty() ? figure + ": every text terminated within " +
+                                          std::to_string(PluginHost::kTextBuffer) + " bytes, whatever the marker"
+                                    : problems + " (" + figure + ")");
 }
 
 } // namespace korvane::host::check

@@ -144,3 +144,94 @@ void checkAutomation(Context& context) {
 }
 
 } // namespace korvane::host::check
+
+namespace korvane::host::check {
+
+namespace {
+
+const double kMixRates[] = {8000, 22050, 44100, 48000, 96000, 192000};
+const int kMixBlocks[] = {32, 256, 512, 1000, 4096};
+
+} // namespace
+
+// Three host threads at once, as hosts with a separate set-up, display and
+// automation thread have them: the set-up thread suspends, changes rate and
+// block size, resumes and plays a few blocks; the second reads every text;
+// the third sets parameters.
+void checkThreadMix(Context& context) {
+    context.at("loading");
+    auto plugin = context.load();
+    if (!plugin)
+        return;
+    PluginHost& p = *plugin;
+    const int params = p.numParams();
+    const double seconds = std::clamp(context.options().automationSeconds, 0.1, 600.0);
+    std::mt19937 setupRandom(context.random()());
+    std::mt19937 setRandom(context.random()());
+
+    std::atomic<bool> running{true};
+    std::atomic<std::uint64_t> cycles{0}, blocks{0}, nonFinite{0}, refused{0}, reads{0}, sets{0};
+    context.at("changing the set-up while two other threads read texts and set parameters");
+    std::thread setup([&] {
+        std::uniform_int_distribution<std::size_t> rate(0, std::size(kMixRates) - 1);
+        std::uniform_int_distribution<std::size_t> block(0, std::size(kMixBlocks) - 1);
+        Session session(p);
+        session.start(120.0);
+        std::uint64_t n = 0;
+        while (running.load(std::memory_order_relaxed)) {
+            p.suspend();
+            p.setSampleRate(kMixRates[rate(setupRandom)]);
+            p.setBlockSize(kMixBlocks[block(setupRandom)]);
+            p.resume();
+            for (int b = 0; b < 2; ++b)
+                session.block(p.blockSize());
+            ++n;
+        }
+        p.suspend();
+        cycles.store(n);
+        blocks.store(2 * n);
+        nonFinite.store(session.watch().nonFinite);
+        refused.store(session.watch().refusedBlocks);
+    });
+    std::thread texts([&] {
+        std::uint64_t n = 0;
+        while (running.load(std::memory_order_relaxed)) {
+            for (int i = 0; i < params; ++i) {
+                p.paramDisplay(i);
+                p.paramName(i);
+                p.paramLabel(i);
+                n += 3;
+            }
+            p.programName();
+            ++n;
+        }
+        reads.store(n);
+    });
+    std::thread automation([&] {
+        std::uniform_int_distribution<int> index(0, std::max(params - 1, 0));
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        std::uint64_t n = 0;
+        while (running.load(std::memory_order_relaxed) && params > 0) {
+            p.setParameter(index(setRandom), unit(setRandom));
+            if (++n % 64 == 0)
+                std::this_thread::yield();
+        }
+        sets.store(n);
+    });
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    running.store(false);
+    setup.join();
+    texts.join();
+    automation.join();
+
+    const bool ok = cycles.load() > 0 && reads.load() > 0 && (params == 0 || sets.load() > 0) && nonFinite.load() == 0 &&
+                    refused.load() == 0;
+    context.report("thread-mix", ok,
+                   format("%.1f s: %llu set-up cycles (suspend, rate, block size, resume, %llu blocks played), %llu "
+                          "text reads and %llu parameter changes on two other threads: %llu non-finite samples",
+                          seconds, (unsigned long long)cycles.load(), (unsigned long long)blocks.load(),
+                          (unsigned long long)reads.load(), (unsigned long long)sets.load(),
+                          (unsigned long long)nonFinite.load()));
+}
+
+} // namespace korvane::host::check

@@ -39,6 +39,11 @@ const std::vector<Check>& checks() {
         {"unknown-opcodes", "unknown opcodes get a clean refusal", {"unknown-opcodes"}, 60, checkUnknownOpcodes},
         {"out-of-range", "indexes out of range get a clean refusal", {"out-of-range"}, 60, checkOutOfRange},
         {"null-pointers", "null pointers from the host get a clean refusal", {"null-pointers"}, 60, checkNullPointers},
+        {"text-buffers",
+         "every text opcode, index in and out of range, writes a terminated text into a buffer the host did not clear",
+         {"text-buffers"},
+         60,
+         checkTextBuffers},
         {"rates-blocks",
          "every sample rate and block size: finite output below a sane peak, MIDI on the host's tempo, no hanging "
          "notes",
@@ -50,6 +55,11 @@ const std::vector<Check>& checks() {
          {"variable-blocks"},
          200,
          checkVariableBlocks},
+        {"midi-order",
+         "the MIDI events of one block come in frame order, however many lists: long blocks, every rate",
+         {"midi-order"},
+         300,
+         checkMidiOrder},
         {"suspend-resume",
          "suspend, change rate and block size, resume, many times",
          {"suspend-resume"},
@@ -71,6 +81,11 @@ const std::vector<Check>& checks() {
          {"automation"},
          120,
          checkAutomation},
+        {"thread-mix",
+         "set-up changes on one thread while a second reads every text and a third sets parameters",
+         {"thread-mix"},
+         120,
+         checkThreadMix},
         {"audio-thread",
          "heap and lock calls on the processing thread",
          {"audio-heap", "audio-locks"},
@@ -279,8 +294,9 @@ void runIsolated(const Loader& loader, const Options& options, const Check& chec
     close(results[1]);
     close(output[1]);
 
-    // The automation check runs as long as it is told to, on top of its own work.
-    const double own = check.run == checkAutomation ? check.seconds + options.automationSeconds : check.seconds;
+    // The threaded checks run as long as they are told to, on top of their own work.
+    const bool timed = check.run == checkAutomation || check.run == checkThreadMix;
+    const double own = timed ? check.seconds + options.automationSeconds : check.seconds;
     const double limit = own * kBuildSlowness * std::max(options.timeScale, 0.01);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
     LineReader resultLines, outputLines;

@@ -50,13 +50,16 @@ void checkIdentity(Context& context);
 void checkUnknownOpcodes(Context& context);
 void checkOutOfRange(Context& context);
 void checkNullPointers(Context& context);
+void checkTextBuffers(Context& context);
 void checkRatesAndBlocks(Context& context);
 void checkVariableBlocks(Context& context);
+void checkMidiOrder(Context& context);
 void checkSuspendResume(Context& context);
 void checkEditor(Context& context);
 void checkStateRoundTrip(Context& context);
 void checkBadChunks(Context& context);
 void checkAutomation(Context& context);
+void checkThreadMix(Context& context);
 void checkAudioThread(Context& context);
 void checkDenormals(Context& context);
 

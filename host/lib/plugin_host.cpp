@@ -125,7 +125,7 @@ MidiMessage MidiMessage::noteOff(vst2::int32 frame, int note, int channel) {
 PluginHost::PluginHost(const HostConfig& config)
     : m_config(config), m_sampleRate(config.sampleRate > 0.0 ? config.sampleRate : 44100.0),
       m_blockSize(std::clamp(config.blockSize, 1, 65536)) {
-    m_transport.setSampleRate(m_sampleRate);
+    m_transport.setSampleRate(m_sampleRate.load());
     m_received.reserve(m_config.eventCapacity);
 }
 
@@ -202,8 +202,8 @@ std::unique_ptr<PluginHost> PluginHost::start(std::unique_ptr<PluginHost> host, 
     host->m_numParams = effect->numParams;
     host->m_numPrograms = effect->numPrograms;
     host->dispatch(vst2::effOpen);
-    host->setSampleRate(host->m_sampleRate);
-    host->setBlockSize(host->m_blockSize);
+    host->setSampleRate(host->m_sampleRate.load());
+    host->setBlockSize(host->m_blockSize.load());
     return host;
 }
 
@@ -292,7 +292,7 @@ void PluginHost::setBlockSize(int frames) {
 }
 
 int PluginHost::frameLimit() const {
-    return std::max(m_blockSize, std::min(m_config.maxFrames, 1 << 20));
+    return std::max(m_blockSize.load(), std::min(m_config.maxFrames, 1 << 20));
 }
 
 void PluginHost::sizeBuffers() {
@@ -567,6 +567,7 @@ void PluginHost::collectEvents(const void* ptr) {
     base.duringProcess = inProcess;
     const vst2::VstEvent* const* list = events->events;
     std::lock_guard lock(m_recordLock);
+    base.list = ++m_lists;
     for (vst2::int32 i = 0; i < events->numEvents; ++i) {
         const vst2::VstEvent* event = list[i];
         if (!event)
@@ -625,7 +626,7 @@ vst2::intptr PluginHost::callback(vst2::int32 opcode, vst2::int32 index, vst2::i
         return 1;
     }
     case audioMasterGetSampleRate:
-        return intptr(m_sampleRate);
+        return intptr(m_sampleRate.load());
     case audioMasterGetBlockSize:
         return m_blockSize;
     case audioMasterGetCurrentProcessLevel:

@@ -42,6 +42,7 @@ struct ReceivedEvent {
     std::uint64_t block = 0; // index of the block being processed, or of the next block when sent outside processing
     int blockFrames = 0; // frames of that block while processing, 0 outside
     bool duringProcess = false;
+    std::uint64_t list = 0; // which of the plug-in's hand-overs it came in, counted from 1
     vst2::int32 type = 0;
     vst2::int32 byteSize = 0;
     vst2::int32 deltaFrames = 0;
@@ -114,8 +115,8 @@ public:
     void resume(); // effMainsChanged on
     void suspend(); // effMainsChanged off
     bool resumed() const { return m_resumed; }
-    double sampleRate() const { return m_sampleRate; }
-    int blockSize() const { return m_blockSize; }
+    double sampleRate() const { return m_sampleRate.load(); }
+    int blockSize() const { return m_blockSize.load(); }
 
     // Processing. Queued messages go to the plug-in in one effProcessEvents call
     // just before the next block and stay valid until that block has ended.
@@ -202,8 +203,9 @@ private:
     void* m_library = nullptr;
     bool m_keepLoaded = false;
     HostConfig m_config;
-    double m_sampleRate;
-    int m_blockSize;
+    // Atomics: the plug-in may ask for them from any thread while the host's set-up changes them.
+    std::atomic<double> m_sampleRate;
+    std::atomic<int> m_blockSize;
     int m_numInputs = 0;
     int m_numOutputs = 0;
     int m_numParams = 0;
@@ -229,6 +231,7 @@ private:
     mutable std::mutex m_recordLock;
     std::vector<ReceivedEvent> m_received;
     std::size_t m_dropped = 0;
+    std::uint64_t m_lists = 0; // event lists the plug-in handed over
     std::vector<Automation> m_automation;
     int m_beginEdits = 0;
     int m_endEdits = 0;
