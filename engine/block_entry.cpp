@@ -53,6 +53,7 @@ void Korvane::renderHostBlock(float** inputs, float** outputs, int n) {
     const double startPpq = m_hostTime.ppq;
     const double samplesPerBeat = 60.0 * rate / m_hostTime.tempo;
     m_hostBlockFrames = n;
+    m_midiHandedFrame = 0;
     for (int offset = 0; offset < n;) {
         const int len = std::min(n - offset, maxSlice);
         float* slice[2] = {outputs[0] + offset, outputs[1] + offset};
@@ -60,13 +61,14 @@ void Korvane::renderHostBlock(float** inputs, float** outputs, int n) {
         m_hostTime.ppq = startPpq + offset / samplesPerBeat;
         renderSlice(inputs, slice, len, lowRate);
         offset += len;
-        // A very long host block hands its notes over before the ring fills.
-        if (offset < n && midiOutQueued() > kMidiOutRingSize / 2)
+        // Only a block too long for the ring hands its notes over before it ends.
+        if (offset < n && kMidiOutRingSize - 1 - midiOutQueued() < kMidiOutSliceRoom)
             handMidiToHost();
     }
     handMidiToHost();
     m_midiFrameOffset = 0;
     m_hostBlockFrames = 0;
+    m_midiHandedFrame = 0;
 }
 
 void Korvane::renderSlice(float** inputs, float** out, int n, bool lowRate) {

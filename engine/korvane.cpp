@@ -136,7 +136,7 @@ void Korvane::growLowRateBuffer() {
     const float rate = getSampleRate();
     if (!(rate < 22050.0f))
         return;
-    const int n = int(float(blockSize) * std::ceil(44100.0f / rate));
+    const int n = int(float(getBlockSize()) * std::ceil(44100.0f / rate));
     if (m_lowRateCapacity < n) {
         float* buffer = new float[std::size_t(n)]();
         delete[] m_lowRateBuffer;
@@ -148,9 +148,10 @@ void Korvane::growLowRateBuffer() {
 void Korvane::resume() {
     m_upsampler.clear_buffers();
     m_downsampler.clear_buffers();
-    if (!m_oscBlock && blockSize > 0) {
-        m_oscBlock = new float[std::size_t(blockSize)]();
-        m_oscBlockCapacity = blockSize;
+    const int size = getBlockSize();
+    if (!m_oscBlock && size > 0) {
+        m_oscBlock = new float[std::size_t(size)]();
+        m_oscBlockCapacity = size;
     }
     growLowRateBuffer();
     if (!m_crossfadeBuffers[0]) {
@@ -162,8 +163,7 @@ void Korvane::resume() {
 void Korvane::setSampleRate(float rate) {
     if (!validRate(rate))
         return;
-    const float previous = sampleRate;
-    sampleRate = rate;
+    const float previous = sampleRate.exchange(rate);
     m_clipper.setSamplerate(int(rate));
     m_valve.setSamplerate(int(rate));
     m_volumeSmoother.init(4.0f, rate);
@@ -175,7 +175,7 @@ void Korvane::setSampleRate(float rate) {
 }
 
 void Korvane::setBlockSize(vst2::int32 size) {
-    if (size <= 0 || size == blockSize)
+    if (size <= 0 || size == getBlockSize())
         return;
     blockSize = size;
     float* block = new float[std::size_t(size)]();
@@ -205,7 +205,10 @@ void Korvane::setProgramName(char* name) {
         m_editor->updateDisplay(false);
 }
 
-void Korvane::getProgramName(char*) {}
+// The host shows whatever its buffer holds: leave it the empty name.
+void Korvane::getProgramName(char* name) {
+    vst2::copyString(name, "", vst2::kVstMaxProgNameLen);
+}
 
 bool Korvane::canParameterBeAutomated(vst2::int32 index) {
     return index >= 0 && index < kNumParams;

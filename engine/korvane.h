@@ -477,6 +477,7 @@ public:
     vst2::VstMidiEvent m_midiEvents[kMidiOutEvents] = {};
     MidiOutEventBlock m_vstEvents;
     int m_midiFrameOffset = 0; // frame of the slice being rendered in the host block
+    std::int64_t m_midiHandedFrame = 0; // no event goes out before this frame of the host block
     int m_hostBlockFrames = 0; // frames of the host block being processed, 0 outside
     std::uintptr_t m_midiClient = 0; // no CoreMIDI port on this platform
     std::uintptr_t m_midiSource = 0;

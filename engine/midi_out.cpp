@@ -2,6 +2,8 @@
 // the host once per block, in frame order, each note-on with one note-off.
 #include "engine/korvane.h"
 
+#include <algorithm>
+
 namespace {
 
 int nextSlot(int index) {
@@ -107,9 +109,11 @@ void Korvane::resetPendingNote() {
 void Korvane::PrepareEventList() {
     int count = 0;
     const std::int64_t last = m_hostBlockFrames > 0 ? m_hostBlockFrames - 1 : INT32_MAX;
+    // A block handed over in parts: no part starts before the last one ended.
+    const std::int64_t first = std::min(m_midiHandedFrame, last);
     for (int r = m_midiOutRead; r != m_midiOutWrite && count < kMidiOutEvents; r = nextSlot(r)) {
         const MidiOutSlot& s = m_midiOutRing[r];
-        const std::int64_t d = s.delta < 0 ? 0 : (s.delta > last ? last : s.delta);
+        const std::int64_t d = std::clamp(s.delta, first, last);
         const auto delta = vst2::int32(d);
         // Insertion keeps equal frames in the order they were queued.
         int j = count;
@@ -127,6 +131,8 @@ void Korvane::PrepareEventList() {
     }
     m_vstEvents.numEvents = count;
     m_midiOutRead = m_midiOutWrite;
+    if (count > 0 && m_hostBlockFrames > 0)
+        m_midiHandedFrame = m_midiEvents[count - 1].deltaFrames;
 }
 
 void Korvane::handMidiToHost() {

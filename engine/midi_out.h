@@ -18,9 +18,14 @@ struct MidiOutSlot {
     std::int64_t delta = 0; // frame in the host block
 };
 
-// The ring keeps one slot free: 254 events fit.
-inline constexpr int kMidiOutRingSize = 255;
-inline constexpr int kMidiOutEvents = 255;
+// Room for a whole host block's notes, handed over in one list (the ring
+// keeps one slot free: 2047 events fit). A step brings at most three events;
+// a slice of the block (at most 16384 frames) at 8000 Hz and 1000 BPM brings
+// some 410. A block that leaves less room than one slice needs is handed over
+// in parts, each starting where the last one ended.
+inline constexpr int kMidiOutRingSize = 2048;
+inline constexpr int kMidiOutEvents = kMidiOutRingSize;
+inline constexpr int kMidiOutSliceRoom = 512;
 
 // A note-on is only queued while this many slots stay free, so the
 // note-offs that are owed always find room.

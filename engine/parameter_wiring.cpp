@@ -34,8 +34,10 @@ void Korvane::applyDelayTune(float v) {
     m_delay.setTune(v);
 }
 
+// Only the tempo: the delay has the rate from setSampleRate, and a rate read
+// here could be overtaken by a set-up on another thread.
 void Korvane::retimeDelay(double bpm) {
-    m_delay.setSamplePerBeat(bpm, getSampleRate());
+    m_delay.setTempo(bpm);
     m_delay.update();
 }
 

@@ -292,6 +292,9 @@ void Korvane::getParameterLabel(vst2::int32 index, char* label) {
 }
 
 void Korvane::getParameterDisplay(vst2::int32 index, char* text) {
+    // Hosts show the buffer as it is: every index leaves a text, the empty
+    // one where there is nothing to show.
+    vst2::copyString(text, "", kTextMax);
     const float v = index >= 0 && index < kNumParams ? storedParam(index) : 0.0f;
     switch (index) {
     case kVolume:
@@ -352,6 +355,6 @@ void Korvane::getParameterDisplay(vst2::int32 index, char* text) {
         break;
     }
     default:
-        break; // 26, 27, 28 and unknown indexes write nothing
+        break; // 26, 27, 28 and unknown indexes show nothing
     }
 }

@@ -3,7 +3,7 @@
 # with AddressSanitizer and UndefinedBehaviorSanitizer, and with
 # ThreadSanitizer, then runs "korvane-host check":
 #   - the whole suite on the plug-in in Release and under ASan+UBSan,
-#   - the automation and editor checks under TSan,
+#   - the automation, thread-mix and editor checks under TSan,
 #   - the whole suite on every third-party plug-in of dpf-plugins-vst, which
 #     must run to the end (their verdicts are their own).
 # Every check prints its figure. Exit status 0 only when the plug-in passed
@@ -68,7 +68,7 @@ LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(pwd)/scripts/lsan.supp} \
     check "ASan+UBSan" "$asan"
 
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1} \
-    check TSan "$tsan" --only automation,editor --seconds 10
+    check TSan "$tsan" --only automation,thread-mix,editor --seconds 10
 
 # Third-party plug-ins: what they print goes to a log; the validator must end
 # normally (0 all passed, 1 some failed) with its summary line.

@@ -68,26 +68,32 @@ void Delay::setTune(float t) {
         m_tune.store(t, std::memory_order_relaxed);
 }
 
+// The rate and the tempo are kept apart and samples per beat worked out from
+// both when the time is computed: whatever order two threads set them in,
+// the time follows the last rate and the last tempo.
 void Delay::setSampleRate(float rate) {
     if (!usableRate(rate))
         return;
     m_sampleRate.store(static_cast<int>(rate), std::memory_order_relaxed);
-    const double tempo = m_tempo.load(std::memory_order_relaxed);
-    if (tempo != 0)
-        m_samplesPerBeat.store(rate * 60 / tempo, std::memory_order_relaxed);
+    m_beatRate.store(rate, std::memory_order_relaxed);
 }
 
 void Delay::setSamplePerBeat(double tempo, double rate) {
     if (!usableRate(rate) || !(tempo >= kMinTempo && tempo <= kMaxTempo))
         return;
-    m_samplesPerBeat.store(rate * 60 / tempo, std::memory_order_relaxed);
+    m_beatRate.store(rate, std::memory_order_relaxed);
     m_sampleRate.store(static_cast<int>(rate), std::memory_order_relaxed);
     m_tempo.store(tempo, std::memory_order_relaxed);
 }
 
+void Delay::setTempo(double tempo) {
+    if (tempo >= kMinTempo && tempo <= kMaxTempo)
+        m_tempo.store(tempo, std::memory_order_relaxed);
+}
+
 int Delay::computeDelayTime() const {
     const float tv = m_timeValue.load(std::memory_order_relaxed);
-    const double spb = m_samplesPerBeat.load(std::memory_order_relaxed);
+    const double spb = m_beatRate.load(std::memory_order_relaxed) * 60 / m_tempo.load(std::memory_order_relaxed);
     double d = kMinDelay;
     if (m_sync.load(std::memory_order_relaxed)) {
         static constexpr double kBeats[8] = {0.125, 0.25, 0.375, 0.5, 0.75, 1.0, 1.5, 2.0};
@@ -102,7 +108,6 @@ int Delay::computeDelayTime() const {
 }
 
 void Delay::retime() {
-    m_delayTime.store(computeDelayTime(), std::memory_order_relaxed);
     m_retimePending.store(true, std::memory_order_release);
 }
 
@@ -110,7 +115,7 @@ void Delay::process(float** out, int n) {
     if (m_clearPending.exchange(false, std::memory_order_acquire))
         m_line.clear();
     if (m_retimePending.exchange(false, std::memory_order_acquire)) {
-        // Recomputed here from the latest values, whichever thread set them.
+        // Computed here from the latest values, whichever thread set them.
         const int t = computeDelayTime();
         m_delayTime.store(t, std::memory_order_relaxed);
         m_line.setNewDelayTime(t);

@@ -29,14 +29,15 @@ public:
     void setTune(float t); // 0..1 (clamped; NaN ignored): <0.5 low-pass, 0.5 none, >0.5 high-pass
     void setSampleRate(float rate); // 1..1e6 Hz, else ignored
     void setSamplePerBeat(double tempo, double rate); // tempo 1e-3..1e4 BPM, rate 1..1e6 Hz, else ignored
+    void setTempo(double tempo); // 1e-3..1e4 BPM, else ignored; the rate stays
     // Re-applies the stored time value after a tempo or rate change.
     void update();
 
     // out[0] is left (the echo's source), out[1] right; n: samples, >= 0.
     void process(float** out, int n);
 
-    // Delay in samples, 176..131071, as last set.
-    int getDelayTime() const { return m_delayTime.load(std::memory_order_relaxed); }
+    // Delay in samples, 176..131071, from the values last set.
+    int getDelayTime() const { return computeDelayTime(); }
     // The time value as last applied (quantised to i/7 in sync).
     float getTimeF() const { return m_timeValue.load(std::memory_order_relaxed); }
 
@@ -44,7 +45,7 @@ private:
     int computeDelayTime() const;
     void retime();
 
-    std::atomic<int> m_delayTime{22050};
+    std::atomic<int> m_delayTime{22050}; // the line's, as process() last took it over
     std::atomic<float> m_feedback{0.3f};
     std::atomic<float> m_volume{0.3f};
     std::atomic<int> m_sampleRate{44100};
@@ -52,7 +53,7 @@ private:
     std::atomic<bool> m_active{false};
     std::atomic<bool> m_sync{false};
     std::atomic<float> m_tune{0.5f};
-    std::atomic<double> m_samplesPerBeat{22050.0};
+    std::atomic<double> m_beatRate{44100.0}; // the rate a beat's samples are counted at
     std::atomic<float> m_timeValue{0.0f};
     std::atomic<bool> m_pingPong{false};
     std::atomic<bool> m_retimePending{false};

@@ -35,6 +35,15 @@ bool claimsMidiOut(PluginHost& plugin) {
     return plugin.canDo("sendVstMidiEvent") > 0 || plugin.canDo("sendVstEvents") > 0;
 }
 
+// A host that announces one block size and then sends blocks up to another.
+std::unique_ptr<PluginHost> loadForLongBlocks(Context& context, int announced, int longest) {
+    context.at("loading");
+    HostConfig config;
+    config.blockSize = announced;
+    config.maxFrames = longest;
+    return context.load(config);
+}
+
 // What a set of runs gave, for the three result lines.
 struct Tally {
     OutputWatch watch;
@@ -191,11 +200,7 @@ void checkRatesAndBlocks(Context& context) {
 void checkVariableBlocks(Context& context) {
     constexpr int kAnnounced = 256;
     constexpr int kLongest = 4 * kAnnounced;
-    context.at("loading");
-    HostConfig config;
-    config.blockSize = kAnnounced;
-    config.maxFrames = kLongest;
-    auto plugin = context.load(config);
+    auto plugin = loadForLongBlocks(context, kAnnounced, kLongest);
     if (!plugin)
         return;
     const bool claims = claimsMidiOut(*plugin);
@@ -308,11 +313,7 @@ void checkMidiOrder(Context& context) {
     const int blockSizes[] = {1, 17, 512, 513, 1000, 2048, 4096, 8192, 16383, kLongest};
     // Fast tempos crowd many notes into one long block.
     const double tempos[] = {120.0, 300.0, 174.5, 600.0, 97.0};
-    context.at("loading");
-    HostConfig config;
-    config.blockSize = kAnnounced;
-    config.maxFrames = kLongest;
-    auto plugin = context.load(config);
+    auto plugin = loadForLongBlocks(context, kAnnounced, kLongest);
     if (!plugin)
         return;
     PluginHost& p = *plugin;
@@ -342,11 +343,11 @@ void checkMidiOrder(Context& context) {
         context.pass("midi-order", "sends no MIDI (canDo sendVstMidiEvent is not yes)");
         return;
     }
-    std::string figure = format("%d runs at 11 rates 8000..192000 Hz, blocks of 1..%d frames (announced %d): %llu "
-                                "events in %llu blocks, %llu blocks handed over in more than one list (at most %d)",
-                                runs, kLongest, kAnnounced, (unsigned long long)tally.events,
-                                (unsigned long long)tally.blocks, (unsigned long long)tally.splitBlocks,
-                                tally.mostLists);
+    std::string figure =
+        format("%d runs at 11 rates 8000..192000 Hz, blocks of 1..%d frames (announced %d): %llu "
+               "events in %llu blocks, %llu blocks handed over in more than one list (at most %d)",
+               runs, kLongest, kAnnounced, (unsigned long long)tally.events, (unsigned long long)tally.blocks,
+               (unsigned long long)tally.splitBlocks, tally.mostLists);
     figure += format("; %llu events before one handed over ahead of them in the same block (%llu at the start of a "
                      "later list)",
                      (unsigned long long)tally.backwards, (unsigned long long)tally.backwardsAcross);

@@ -224,8 +224,8 @@ void checkThreadMix(Context& context) {
     texts.join();
     automation.join();
 
-    const bool ok = cycles.load() > 0 && reads.load() > 0 && (params == 0 || sets.load() > 0) && nonFinite.load() == 0 &&
-                    refused.load() == 0;
+    const bool ok = cycles.load() > 0 && reads.load() > 0 && (params == 0 || sets.load() > 0) &&
+                    nonFinite.load() == 0 && refused.load() == 0;
     context.report("thread-mix", ok,
                    format("%.1f s: %llu set-up cycles (suspend, rate, block size, resume, %llu blocks played), %llu "
                           "text reads and %llu parameter changes on two other threads: %llu non-finite samples",

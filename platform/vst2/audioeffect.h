@@ -5,6 +5,8 @@
 #include "platform/vst2/aeffect_abi.h"
 #include "platform/vst2/aeffeditor.h"
 
+#include <atomic>
+
 namespace vst2 {
 
 class AudioEffect {
@@ -48,8 +50,8 @@ public:
     HostCallback getAudioMaster() const { return audioMaster; }
     AEffEditor* getEditor() { return editor; }
     void setEditor(AEffEditor* newEditor);
-    float getSampleRate() const { return sampleRate; }
-    int32 getBlockSize() const { return blockSize; }
+    float getSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
+    int32 getBlockSize() const { return blockSize.load(std::memory_order_relaxed); }
     int32 getMasterVersion();
 
     void setUniqueID(int32 id) { cEffect.uniqueID = id; }
@@ -69,11 +71,13 @@ public:
 protected:
     HostCallback audioMaster;
     AEffEditor* editor = nullptr;
-    float sampleRate = 44100.0f;
-    int32 blockSize = 1024;
+    // Hosts set these up on one thread while others read texts or set
+    // parameters that depend on them.
+    std::atomic<float> sampleRate{44100.0f};
+    std::atomic<int32> blockSize{1024};
     int32 numPrograms;
     int32 numParams;
-    int32 curProgram = 0;
+    std::atomic<int32> curProgram{0};
     AEffect cEffect{};
 };
 

@@ -70,7 +70,8 @@ void AudioEffect::dB2string(float value, char* text, int32 maxLen) {
 void AudioEffect::ms2string(float samples, char* text, int32 maxLen) {
     if (!text)
         return;
-    float rate = sampleRate > 0.0f ? sampleRate : 44100.0f;
+    const float current = getSampleRate();
+    const float rate = current > 0.0f ? current : 44100.0f;
     float2string(float(double(samples) * 1000.0 / rate), text, maxLen);
 }
 

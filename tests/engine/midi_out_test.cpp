@@ -6,6 +6,7 @@
 
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 using testing_support::MidiOut;
@@ -46,16 +47,16 @@ void expectPaired(const std::vector<MidiOut>& events, bool allEnded, const char*
 
 } // namespace
 
-TEST(MidiRing, HoldsTwoHundredFiftyFourEvents) {
+TEST(MidiRing, HoldsAllButOneSlot) {
     PlayHost h;
     Korvane& k = h.k();
-    for (int i = 0; i < 255; ++i)
+    for (int i = 0; i < kMidiOutRingSize; ++i)
         k.addMidiMsg(0x90ul | (unsigned long)(i % 128) << 8 | 64ul << 16, i);
     EXPECT_TRUE(k.m_midiOutOverflow);
     k.PrepareEventList();
     const auto events = handedOver(k);
-    ASSERT_EQ(events.size(), 254u);
-    EXPECT_EQ(events.back().frame, 253);
+    ASSERT_EQ(events.size(), std::size_t(kMidiOutRingSize - 1));
+    EXPECT_EQ(events.back().frame, kMidiOutRingSize - 2);
     k.PrepareEventList();
     EXPECT_EQ(k.m_vstEvents.numEvents, 0) << "the ring is empty after a hand-over";
 }
@@ -90,6 +91,41 @@ TEST(MidiRing, EventsGoOutInFrameOrder) {
     const std::vector<MidiOut> expected = {
         {10, 0x90, 41, 64}, {10, 0x80, 41, 0}, {256, 0x80, 40, 0}, {300, 0x90, 42, 64}};
     EXPECT_EQ(events, expected);
+}
+
+// Hosts that keep only the last list, or append each list to the block's
+// events, both get every note of a block in frame order.
+TEST(MidiHandOver, ALongBlockGoesOutInOneListInFrameOrder) {
+    struct Case {
+        float rate;
+        double tempo;
+        int frames;
+    } cases[] = {{8000.0f, 300.0, 16384},  {8000.0f, 1000.0, 16384},  {11025.0f, 600.0, 8192},
+                 {16000.0f, 999.0, 16384}, {44100.0f, 1000.0, 16384}, {192000.0f, 300.0, 16384}};
+    for (const Case& c : cases) {
+        PlayHost h(c.rate, 512); // announced far shorter
+        h.info.tempo = c.tempo;
+        h.play(0.0);
+        h.run(4 * std::int64_t(c.frames), c.frames);
+        const std::string at = std::to_string(int(c.rate)) + " Hz, " + std::to_string(c.tempo) + " BPM";
+        EXPECT_EQ(h.mostHandOversInABlock, 1) << at;
+        EXPECT_FALSE(h.descendingSeen) << at;
+        EXPECT_FALSE(h.k().m_midiOutOverflow) << at;
+        EXPECT_GT(h.notesOn().size(), 4u * std::size_t(c.frames * c.tempo / (15.0 * c.rate)) / 2) << at;
+        expectPaired(h.events, false, at.c_str());
+    }
+}
+
+TEST(MidiHandOver, ABlockTooLongForTheRingGoesOutInPartsThatFollowEachOther) {
+    // 16 s at 8000 Hz and 1000 BPM: over a thousand steps in one block.
+    PlayHost h(8000.0f, 512);
+    h.info.tempo = 1000.0;
+    h.play(0.0);
+    h.run(2 * 131072, 131072);
+    EXPECT_GE(h.mostHandOversInABlock, 2);
+    EXPECT_FALSE(h.descendingSeen);
+    EXPECT_FALSE(h.k().m_midiOutOverflow);
+    expectPaired(h.events, false, "parts");
 }
 
 TEST(MidiPending, ResetEndsOwedNotesAndHandsThemOverAtOnce) {

@@ -82,11 +82,12 @@ TEST(Parameters, OutOfRangeIndexes) {
         EXPECT_FALSE(k->canParameterBeAutomated(index));
         k->setParameter(index, 0.7f); // harmless
     }
-    for (int index : {26, 27, 28}) {
+    // A host that does not clear its buffer must not show what was left in it.
+    for (int index : {26, 27, 28, 29, -1}) {
         char text[16];
         std::memset(text, 'x', sizeof text);
         k->getParameterDisplay(index, text);
-        EXPECT_EQ(text[0], 'x') << "index " << index << " writes nothing";
+        EXPECT_EQ(text[0], '\0') << "index " << index << " leaves the empty text";
     }
 }
 

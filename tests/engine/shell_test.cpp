@@ -77,9 +77,10 @@ TEST(Shell, ProgramsAndNames) {
     char buffer[64];
     std::memset(buffer, 0x5a, sizeof buffer);
     k->getProgramName(buffer);
-    EXPECT_EQ(buffer[0], 0x5a);
+    EXPECT_EQ(buffer[0], '\0') << "the empty name, not what the host's buffer held";
+    std::memset(buffer, 0x5a, sizeof buffer);
     EXPECT_FALSE(k->getProgramNameIndexed(0, 0, buffer));
-    EXPECT_EQ(buffer[0], 0x5a);
+    EXPECT_EQ(buffer[0], 0x5a) << "a refusal writes nothing";
 }
 
 TEST(Shell, LowRateBufferSizes) {

@@ -55,6 +55,9 @@ enum class Fault {
     RacesOnAPlainField,
     CrashesWhileBuilt,
     OverrunsAHeapBuffer,
+    LeavesTextsUnwritten,
+    SendsALaterListEarlier,
+    RacesOnTheSampleRate,
 };
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -107,15 +110,25 @@ struct FakeSynth {
         e.midiData[2] = char(velocity);
     }
 
+    void sendList(int from, int to) {
+        auto* events = reinterpret_cast<vst2::VstEvents*>(eventBlock);
+        events->numEvents = to - from;
+        auto** list = reinterpret_cast<vst2::VstEvent**>(eventBlock + 2);
+        for (int i = from; i < to; ++i)
+            list[i - from] = reinterpret_cast<vst2::VstEvent*>(&midi[i]);
+        host(&effect, vst2::audioMasterProcessEvents, 0, 0, events, 0);
+    }
+
     void send() {
         if (queued == 0)
             return;
-        auto* events = reinterpret_cast<vst2::VstEvents*>(eventBlock);
-        events->numEvents = queued;
-        auto** list = reinterpret_cast<vst2::VstEvent**>(eventBlock + 2);
-        for (int i = 0; i < queued; ++i)
-            list[i] = reinterpret_cast<vst2::VstEvent*>(&midi[i]);
-        host(&effect, vst2::audioMasterProcessEvents, 0, 0, events, 0);
+        // The faulty hand-over: the block's later half first, then the earlier.
+        if (g_fault == Fault::SendsALaterListEarlier && queued >= 4) {
+            sendList(queued / 2, queued);
+            sendList(0, queued / 2);
+        } else {
+            sendList(0, queued);
+        }
         queued = 0;
     }
 };
@@ -157,8 +170,23 @@ vst2::intptr fakeDispatcher(vst2::AEffect* e, vst2::int32 opcode, vst2::int32 in
     case vst2::effGetParamName:
     case vst2::effGetParamLabel:
     case vst2::effGetParamDisplay:
-        if (ptr && index >= 0 && index < kParams)
+        if (!ptr)
+            return 0;
+        if (g_fault == Fault::RacesOnTheSampleRate && opcode == vst2::effGetParamDisplay) {
+            std::snprintf(static_cast<char*>(ptr), 64, "%g", f.rate);
+            return 0;
+        }
+        if (index >= 0 && index < kParams) {
+            if (g_fault == Fault::LeavesTextsUnwritten && opcode == vst2::effGetParamDisplay && index == 1)
+                return 0;
             copyText(ptr, opcode == vst2::effGetParamName ? (index ? "Level" : "Pitch") : "x");
+        } else {
+            copyText(ptr, "");
+        }
+        return 0;
+    case vst2::effGetProgramName:
+        if (ptr && g_fault != Fault::LeavesTextsUnwritten)
+            copyText(ptr, "Init");
         return 0;
     case vst2::effCanBeAutomated:
         return g_fault == Fault::AutomatesAnyIndex || (index >= 0 && index < kParams) ? 1 : 0;
@@ -394,7 +422,12 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"badIndexAutomatable", Fault::AutomatesAnyIndex, "out-of-range", "out-of-range",
                   "effCanBeAutomated answers yes for parameter -1, -1000, 2, 3"},
         FaultCase{"slowSilence", Fault::SlowAfterNotes, "denormals", "denormals", "ratio"},
-        FaultCase{"nanFromOddAutomation", Fault::NanFromOddValues, "automation", "automation", "non-finite samples"}),
+        FaultCase{"nanFromOddAutomation", Fault::NanFromOddValues, "automation", "automation", "non-finite samples"},
+        FaultCase{"textsLeftUnwritten", Fault::LeavesTextsUnwritten, "text-buffers", "text-buffers",
+                  "effGetParamDisplay leaves the buffer unwritten or unterminated for index 1; effGetProgramName "
+                  "leaves the buffer unwritten or unterminated for index 0, -1"},
+        FaultCase{"laterListEarlier", Fault::SendsALaterListEarlier, "midi-order", "midi-order",
+                  "at the start of a later list), first at 8000 Hz, blocks of 513"}),
     [](const auto& test) { return std::string(test.param.what); });
 
 TEST(CheckSuiteTest, TheOwnClockIsMeasuredAgainstTheHostsTempo) {
@@ -445,6 +478,17 @@ TEST(CheckSanitizerTest, ARaceFailsTheAutomationCheckUnderThreadSanitizer) {
     EXPECT_FALSE(results["automation"].passed);
     EXPECT_TRUE(contains(results["automation"].figure, "exit status 66 (a sanitizer report)"))
         << results["automation"].figure;
+#else
+    GTEST_SKIP() << "needs a ThreadSanitizer build";
+#endif
+}
+
+TEST(CheckSanitizerTest, ARaceWithTheSetUpFailsTheThreadMixUnderThreadSanitizer) {
+#if defined(__SANITIZE_THREAD__)
+    auto results = runOn(Fault::RacesOnTheSampleRate, {"thread-mix"});
+    EXPECT_FALSE(results["thread-mix"].passed);
+    EXPECT_TRUE(contains(results["thread-mix"].figure, "exit status 66 (a sanitizer report)"))
+        << results["thread-mix"].figure;
 #else
     GTEST_SKIP() << "needs a ThreadSanitizer build";
 #endif

@@ -7,6 +7,7 @@
 #include "engine/korvane.h"
 #include "tests/support/host_callback_flag.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -103,7 +104,8 @@ public:
     std::vector<MidiOut> events;
     int handOvers = 0; // sendVstEventsToHost calls
     int handOversOutsideBlock = 0; // of them, outside processReplacing
-    bool descendingSeen = false; // a hand-over whose frames were not ascending
+    bool descendingSeen = false; // frames not ascending within a block, in one hand-over or across several
+    int mostHandOversInABlock = 0; // inside processReplacing
 
 private:
     void ensure(int n) {
@@ -143,16 +145,20 @@ private:
             const auto* list = static_cast<const vst2::VstEvents*>(ptr);
             vst2::VstEvent* const* e = list->events;
             ++h.handOvers;
-            if (h.engine_->m_hostBlockFrames == 0)
+            if (h.engine_->m_hostBlockFrames == 0) {
                 ++h.handOversOutsideBlock;
-            int last = -1;
+            } else {
+                h.handOversInBlock_ = h.listBlock_ == h.blockIndex_ ? h.handOversInBlock_ + 1 : 1;
+                h.listBlock_ = h.blockIndex_;
+                h.mostHandOversInABlock = std::max(h.mostHandOversInABlock, h.handOversInBlock_);
+            }
             for (int i = 0; i < list->numEvents; ++i) {
                 const auto* m = reinterpret_cast<const vst2::VstMidiEvent*>(e[i]);
-                if (m->deltaFrames < last)
+                const std::int64_t frame = h.frame_ + m->deltaFrames;
+                if (!h.events.empty() && h.events.back().block == h.blockIndex_ && frame < h.events.back().frame)
                     h.descendingSeen = true;
-                last = m->deltaFrames;
-                h.events.push_back({h.frame_ + m->deltaFrames, std::uint8_t(m->midiData[0]),
-                                    std::uint8_t(m->midiData[1]), std::uint8_t(m->midiData[2]), h.blockIndex_});
+                h.events.push_back({frame, std::uint8_t(m->midiData[0]), std::uint8_t(m->midiData[1]),
+                                    std::uint8_t(m->midiData[2]), h.blockIndex_});
             }
             return 1;
         }
@@ -164,6 +170,8 @@ private:
     std::vector<float> left_, right_;
     std::int64_t frame_ = 0;
     std::uint64_t blockIndex_ = 0;
+    std::uint64_t listBlock_ = ~std::uint64_t(0); // the block of the last hand-over inside one
+    int handOversInBlock_ = 0;
 };
 
 } // namespace testing_support
