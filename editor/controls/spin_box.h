@@ -48,6 +48,10 @@ public:
     int getShownNumber() const { return m_shown; }
     const std::string& getText() const { return m_text; }
     bool isPressed() const { return m_pressed; }
+    // Any of the three repeat timers runs.
+    bool isRepeating() const {
+        return m_repeatTimer->isRunning() || m_startTimer->isRunning() || m_speedUpTimer->isRunning();
+    }
 
     // The editor switches it with the sync mode.
     bool m_enabled = true;
