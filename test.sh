@@ -19,6 +19,12 @@ stage() {
     echo "=== $* (at $(($(date +%s) - started)) s)"
 }
 
+# The GUI kit's window tests talk to an X server: each test run gets its own
+# (Xvfb), so nothing that needs a display is skipped.
+with_display() {
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+}
+
 stage "format check"
 ./scripts/check_format.sh
 
@@ -27,19 +33,27 @@ stage "format check"
 stage "Release build and unit tests"
 cmake --preset release -DKORVANE_BENCH=ON
 cmake --build --preset release -j "$jobs"
-ctest --preset release -j "$jobs"
+with_display ctest --preset release -j "$jobs"
 
 stage "both precisions: the extended build's unit tests and the scenario table"
-KORVANE_CI_RELEASE_DIR=build KORVANE_CI_EXTENDED_DIR=build-ci-extended ./scripts/precision_check.sh
+with_display env KORVANE_CI_RELEASE_DIR=build KORVANE_CI_EXTENDED_DIR=build-ci-extended ./scripts/precision_check.sh
 
 stage "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
+with_display ctest --preset asan -j "$jobs"
 
 stage "plug-in validator"
 KORVANE_CI_RELEASE_DIR=build KORVANE_CI_ASAN_DIR=build-ci-asan KORVANE_CI_TSAN_DIR=build-ci-tsan \
     ./scripts/ci_checks.sh
+
+stage "GUI kit under ThreadSanitizer"
+gui_tsan_tests="gui_tree_test gui_events_test gui_timer_test gui_menu_test gui_editor_test gui_x11_test"
+# shellcheck disable=SC2086
+cmake --build build-ci-tsan -j "$jobs" --target $gui_tsan_tests
+for t in $gui_tsan_tests; do
+    with_display env TSAN_OPTIONS=halt_on_error=1 "build-ci-tsan/tests/platform/gui/$t"
+done
 
 stage "fuzzing every reader"
 ./fuzz/run.sh 60 build-fuzz

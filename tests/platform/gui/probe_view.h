@@ -52,6 +52,11 @@ public:
 
     CLASS_METHODS(Probe, CView)
 
+    void setColour(CColor colour) {
+        m_colour = colour;
+        setDirty(true);
+    }
+
     int draws = 0;
     std::function<void()> onDown;
 
