@@ -115,6 +115,12 @@ TEST(Draw, BitmapsLoadByExactFileNameFromTheResourcesFolder) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(Draw, TheResourcesFolderLiesBesideTheFileTheKitIsLoadedFrom) {
+    setResourcesFolder({});
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    EXPECT_EQ(getResourcesFolder(), (self.parent_path() / "Resources").string());
+}
+
 TEST(Draw, AnUnreadableImageIsEmpty) {
     auto folder = std::filesystem::temp_directory_path() / ("kit-bad-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
