@@ -87,9 +87,15 @@ CMouseEventResult StepCell::onMouseUp(CPoint&, const CButtonState&) {
     return kMouseEventHandled;
 }
 
-CMouseEventResult StepCell::onMouseMoved(CPoint& where, const CButtonState&) {
+CMouseEventResult StepCell::onMouseMoved(CPoint& where, const CButtonState& buttons) {
     if (m_steps.locked)
         return kMouseEventNotHandled;
+    // No button held: the release went elsewhere (the cell lost the mouse
+    // during the drag), so the gesture is over.
+    if (m_steps.dragging && buttons.getButtonState() == 0) {
+        m_steps.rearm(int(getHeight()));
+        m_steps.dragging = false;
+    }
     if (!m_steps.dragging)
         return kMouseEventHandled;
     if (m_steps.drag(int(where.y - m_size.top), int(getHeight())))

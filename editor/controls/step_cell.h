@@ -49,8 +49,8 @@ public:
     VSTGUI::CColor m_textColour = VSTGUI::kWhiteCColor;
 
     void draw(VSTGUI::CDrawContext* context) override;
-    // The value moves only between a press and its release: a lost release
-    // must not let hover moves rewrite the step.
+    // The value moves only between a press and its release, with a button
+    // held: after a lost release, hover moves must not rewrite the step.
     VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
     VSTGUI::CMouseEventResult onMouseUp(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
     VSTGUI::CMouseEventResult onMouseMoved(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
