@@ -36,6 +36,8 @@ public:
     }
 
     double get_val() const { return _cur_val; }
+    // Where the glide ends; the current value when resting.
+    double get_target_val() const { return _target_val; }
 
     void tick(long nbr_spl) {
         if (_step != 0) {

@@ -1,5 +1,6 @@
 #include "dsplib/dsp/filter_moog_sse.h"
 
+#include "tests/dsplib/signals.h"
 #include "tests/dsplib/sine_fit.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +24,6 @@ FilterMoogSse ladder(float freq, float reso, float rate = kRate) {
     return f;
 }
 
-std::vector<float> impulse(long n) {
-    std::vector<float> v(std::size_t(n), 0.0f);
-    v[0] = 1.0f;
-    return v;
-}
-
 TEST(FilterMoogSse, MagnitudesWithoutResonanceFollowTheFourPolePrototype) {
     struct Case {
         double freq;
@@ -38,7 +33,7 @@ TEST(FilterMoogSse, MagnitudesWithoutResonanceFollowTheFourPolePrototype) {
     const Case cases[] = {{100.0, 0.980297}, {1000.0, 0.25}, {2000.0, 0.039959}};
     for (const Case& c : cases) {
         FilterMoogSse f = ladder(1000.0f, 0.0f);
-        std::vector<float> x = sine_fit::sine(long(kRate), c.freq / kRate);
+        std::vector<float> x = signals::sine(long(kRate), c.freq / kRate);
         f.process_block(x.data(), long(x.size()));
         EXPECT_NEAR(sine_fit::amplitude(x, long(kRate) / 2, c.freq / kRate), c.mag, 2e-5) << c.freq;
     }
@@ -59,7 +54,7 @@ TEST(FilterMoogSse, ImpulseRingsOutBelowTheOscillationThresholdAndSustainsAbove)
     const Case cases[] = {{0.5f, false}, {0.7f, true}};
     for (const Case& c : cases) {
         FilterMoogSse f = ladder(1000.0f, c.reso);
-        std::vector<float> x = impulse(long(kRate));
+        std::vector<float> x = signals::impulse(long(kRate));
         f.process_block(x.data(), long(x.size()));
         const double early = sine_fit::peak(x, 2000, 4000);
         const double late = sine_fit::peak(x, long(kRate) - 2000, long(kRate));
@@ -102,7 +97,7 @@ void expectSilence(FilterMoogSse& f) {
 TEST(FilterMoogSse, SilenceStaysExactlySilentFreshAndAfterAClear) {
     FilterMoogSse f = ladder(3000.0f, 0.9f);
     expectSilence(f);
-    std::vector<float> x = sine_fit::sine(5000, 0.01);
+    std::vector<float> x = signals::sine(5000, 0.01);
     f.process_block(x.data(), long(x.size()));
     f.clear_buffers();
     expectSilence(f);
@@ -121,7 +116,7 @@ TEST(FilterMoogSse, CheckDenormalFlagsNegativeZeroAndProcessingFlushesDenormals)
 
 TEST(FilterMoogSse, GlidingCallsMatchTheCutoffTheyAreGiven) {
     const long n = 256;
-    const std::vector<float> src = sine_fit::sine(n, 0.003);
+    const std::vector<float> src = signals::sine(n, 0.003);
     std::vector<float> freqs(n);
     for (long i = 0; i < n; ++i) {
         freqs[std::size_t(i)] = float(1000.0 + (i + 1) * (3000.0 - 1000.0) / double(n));

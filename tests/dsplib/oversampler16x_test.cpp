@@ -1,6 +1,7 @@
 #include "dsplib/studio/genlib/downsampler16x.h"
 #include "dsplib/studio/genlib/upsampler16x.h"
 
+#include "tests/dsplib/signals.h"
 #include "tests/dsplib/sine_fit.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ TEST(Oversampler16x, PassBandTonesComeBackWhole) {
         Upsampler16x& u = p.u;
         Downsampler16x& d = p.d;
         const double f = bin(k) / kRate;
-        const std::vector<float> z = down(d, up(u, sine_fit::sine(kSettle + kPeriod, f)));
+        const std::vector<float> z = down(d, up(u, signals::sine(kSettle + kPeriod, f)));
         EXPECT_NEAR(sine_fit::amplitude(z, kSettle, f), 1.0, 2e-3) << bin(k);
     }
 }
@@ -80,7 +81,7 @@ TEST(Upsampler16x, ImagesStayBelowSixtyNineDecibels) {
         Pair p;
         Upsampler16x& u = p.u;
         const double f = bin(k);
-        const std::vector<float> y = up(u, sine_fit::sine(kSettle + kPeriod, f / kRate));
+        const std::vector<float> y = up(u, signals::sine(kSettle + kPeriod, f / kRate));
         const double rate16 = 16.0 * kRate;
         const double tone = sine_fit::amplitude(y, 16 * kSettle, f / rate16);
         EXPECT_NEAR(tone, 1.0, 2e-3) << f;
@@ -108,7 +109,7 @@ TEST(Downsampler16x, AliasesLandingBelowTwentyKilohertzStayBelowSixtyNineDecibel
         }
         Pair p;
         Downsampler16x& d = p.d;
-        const std::vector<float> z = down(d, sine_fit::sine(16 * (kSettle + kPeriod), bin(k) / rate16));
+        const std::vector<float> z = down(d, signals::sine(16 * (kSettle + kPeriod), bin(k) / rate16));
         EXPECT_LT(db(sine_fit::amplitude(z, kSettle, bin(alias) / kRate)), -69.0) << bin(k) << " to " << bin(alias);
         ++checked;
     }
@@ -153,7 +154,7 @@ TEST(Oversampler16x, PiecesFilterAsOneStream) {
     Pair p1, p2;
     Upsampler16x &u1 = p1.u, &u2 = p2.u;
     Downsampler16x &d1 = p1.d, &d2 = p2.d;
-    const std::vector<float> x = sine_fit::sine(100, 0.031);
+    const std::vector<float> x = signals::sine(100, 0.031);
     std::vector<float> whole(1600), pieces(1600), back_whole(100), back_pieces(100);
     u1.process_block_1ch(0, whole.data(), x.data(), 100);
     u2.process_block_1ch(0, pieces.data(), x.data(), 64);
@@ -174,7 +175,7 @@ TEST(Oversampler16x, AddedChannelsStartSilentAndMatchAFreshOne) {
     Pair p;
     Upsampler16x& u = p.u;
     Downsampler16x& d = p.d;
-    const std::vector<float> x = sine_fit::sine(64, 0.02);
+    const std::vector<float> x = signals::sine(64, 0.02);
     up(u, x);
     down(d, std::vector<float>(16 * 64, 0.5f));
     u.set_nbr_chn(2);

@@ -6,15 +6,6 @@
 
 namespace sine_fit {
 
-// amp sin(2 pi f_rel i), f_rel in cycles per sample.
-inline std::vector<float> sine(long n, double f_rel, double amp = 1.0) {
-    std::vector<float> v(static_cast<std::size_t>(n));
-    for (long i = 0; i < n; ++i) {
-        v[std::size_t(i)] = float(amp * std::sin(2.0 * std::numbers::pi * f_rel * double(i)));
-    }
-    return v;
-}
-
 // Amplitude of the least-squares fit a sin + b cos at f_rel to x[beg, end):
 // the steady level of one tone, whether or not the span holds whole cycles.
 inline double amplitude(const float* x, long beg, long end, double f_rel) {
