@@ -128,6 +128,8 @@ CMouseEventResult Keyboard::onMouseDown(CPoint& where, const CButtonState& butto
     int x = int(where.x) - int(m_size.left);
     int y = int(where.y) - int(m_size.top);
     KeyboardKeys::Key key = m_keys.hit(x, y);
+    // Like a drag, a press takes over from keys lit by incoming notes.
+    m_keys.clearLit();
     m_keys.light(key);
     play(key, y);
     setDirty(true);
