@@ -1,36 +1,191 @@
-// The plug-in's window controller, engine-facing side: the calls the engine
-// makes while it plays. Each does nothing while no window is open.
+// The plug-in's window controller. The host asks for the size, opens the
+// window in a parent of its own, calls idle while it is open and closes it.
+// Values travel both ways: the engine's changes reach the controls, the
+// controls' changes reach the engine and the host's automation.
+//
+// Threads: open, close, idle and every view belong to the host's UI thread.
+// The engine calls setParameter, updateDisplay, processStep, sendMidiMessage
+// and updateDistoParamText from the audio or a host thread; off the UI thread
+// they only post to the mailbox, which idle applies.
 #pragma once
 
-#include "platform/vst2/aeffeditor.h"
+#include "editor/editor_mailbox.h"
+#include "platform/gui/aeffguieditor.h"
+#include "platform/gui/ccontrol.h"
 
+#include <array>
 #include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
 
 class Korvane;
+class Knob;
+class Button;
+class PushButton;
+class ButtonGroup2;
+class Switch;
+class SimpleDisplay;
+class SpinBox;
+class DropDown;
+class TouchDisplay;
+class PatternSelector2;
+class Keyboard;
+class Notebox;
+class OctaveBox;
+class Menu;
+struct EditorLayout;
+class BitmapCache;
 
-class Gravelin3Editor : public vst2::AEffEditor {
+namespace VSTGUI {
+class COptionMenu;
+class CViewContainer;
+} // namespace VSTGUI
+
+class Gravelin3Editor : public VSTGUI::AEffGUIEditor, public VSTGUI::IControlListener {
 public:
+    static constexpr int kWidth = 621;
+    static constexpr int kHeight = 437;
+    static constexpr int kNumParams = 29;
+    static constexpr int kColumns = 16;
+    static constexpr int kBars = 4;
+
     explicit Gravelin3Editor(Korvane* effect);
-    ~Gravelin3Editor() override = default;
+    // Closes a window still open; the engine is being destroyed around it,
+    // so nothing here reaches it.
+    ~Gravelin3Editor() override;
 
     bool getRect(vst2::ERect** rect) override;
-    bool hasWindow() const override { return false; }
+    bool open(void* parentWindow) override;
+    void close() override;
+    void idle() override;
+    void setParameter(int32_t index, float value) override;
+    void valueChanged(VSTGUI::CControl* control) override;
+    void beginEdit(int32_t index) override;
+    void endEdit(int32_t index) override;
 
-    // Engine to editor.
-    void setParameter(int index, float value);
+    // Engine to editor, any thread.
     void updateDisplay(bool onlySteps);
     void processStep(int step);
     void sendMidiMessage(int status, int data1, int data2);
     void updateDistoParamText(int type);
 
+    // UI thread.
+    void processChangeSyncMode();
+    void internalPlay();
+    void internalStop();
+
     bool isWindowOpen() const { return m_isOpen.load(std::memory_order_acquire); }
+    VSTGUI::CControl* controlOf(int index) const;
+    int currentBar() const { return m_currentBar; }
 
     // Raised by the engine whenever the sync type parameter takes a new
-    // value; consumed by the editor's idle.
+    // value, and by open; consumed by idle.
     std::atomic<bool> m_syncModeChanged{false};
 
 private:
-    vst2::ERect m_rect{0, 0, 437, 621};
+    friend struct EditorLayout;
+
+    // Parts of the build (open only: they take the build's bitmaps).
+    void createPatternSelector();
+    void createKeyboard();
+
+    bool applyNow() const;
+    // The engine's value of a parameter as a control may show it: 0..1,
+    // NaN as 0.
+    float startValue(int index) const;
+    // Applies what the mailbox holds (UI thread, window open).
+    void applyMailbox();
+    void applyParameter(int index, float value);
+    void applyStep(int step);
+    void applyTransport(const EditorMailbox::Transport& t);
+    void applyDistoType(int type);
+    void refresh(bool onlySteps);
+    void lockBarButtons(bool locked);
+    void showTempo();
+    void blinkRecord();
+
+    vst2::ERect m_rect{0, 0, kHeight, kWidth};
     Korvane* m_effect;
     std::atomic<bool> m_isOpen{false};
+    std::array<VSTGUI::CControl*, kNumParams> m_controls{};
+
+    // View pointers: the frame owns the views; valid from open to close.
+    Knob* m_volumeKnob = nullptr;
+    Knob* m_cutoffKnob = nullptr;
+    Knob* m_tuneKnob = nullptr;
+    Knob* m_resonanceKnob = nullptr;
+    Knob* m_envModKnob = nullptr;
+    Knob* m_decayKnob = nullptr;
+    Knob* m_accentKnob = nullptr;
+    Knob* m_gateKnob = nullptr;
+    Knob* m_grooveKnob = nullptr;
+    Button* m_waveformButton = nullptr;
+    PushButton* m_playButton = nullptr;
+    PushButton* m_stopButton = nullptr;
+    PushButton* m_recIndicator = nullptr;
+    PushButton* m_previousButton = nullptr;
+    PushButton* m_nextButton = nullptr;
+    Knob* m_distParam2Knob = nullptr;
+    Knob* m_distParam1Knob = nullptr;
+    Button* m_distoButton = nullptr;
+    TouchDisplay* m_distParam2Caption = nullptr;
+    Knob* m_delayTimeKnob = nullptr;
+    Knob* m_delayVolumeKnob = nullptr;
+    Knob* m_delayFeedbackKnob = nullptr;
+    Knob* m_delayFilterKnob = nullptr;
+    Button* m_delayButton = nullptr;
+    Button* m_delaySyncButton = nullptr;
+    Button* m_delayPingButton = nullptr;
+    PushButton* m_clearButton = nullptr;
+    PushButton* m_randomButton = nullptr;
+    PushButton* m_copyButton = nullptr;
+    PushButton* m_pasteButton = nullptr;
+    PushButton* m_importButton = nullptr;
+    PushButton* m_exportButton = nullptr;
+    std::array<PushButton*, kBars> m_barButtons{};
+    PushButton* m_editButton = nullptr;
+    TouchDisplay* m_barRangeDisplay = nullptr;
+    PushButton* m_shiftLeftButton = nullptr;
+    PushButton* m_shiftRightButton = nullptr;
+    PushButton* m_transposeDownButton = nullptr;
+    PushButton* m_transposeUpButton = nullptr;
+    TouchDisplay* m_patternNameDisplay = nullptr;
+    Switch* m_syncTypeSwitch = nullptr;
+    std::array<SimpleDisplay*, 3> m_syncLabels{};
+    SpinBox* m_tempoBox = nullptr;
+    SpinBox* m_stepsBox = nullptr;
+    Button* m_recordButton = nullptr;
+    DropDown* m_pattSyncDropDown = nullptr;
+    PatternSelector2* m_patternSelector = nullptr;
+    std::array<Notebox*, kColumns> m_noteBoxes{};
+    std::array<OctaveBox*, kColumns> m_octaveBoxes{};
+    std::array<PushButton*, kColumns> m_gateButtons{};
+    std::array<PushButton*, kColumns> m_slideButtons{};
+    std::array<PushButton*, kColumns> m_accentButtons{};
+    VSTGUI::CViewContainer* m_keyboardPanel = nullptr;
+    Keyboard* m_keyboard = nullptr;
+    Menu* m_distoMenu = nullptr;
+    Menu* m_exportMenu = nullptr;
+    Menu* m_importMenu = nullptr;
+    Menu* m_randomMenu = nullptr;
+    Menu* m_patternMenu = nullptr;
+    VSTGUI::COptionMenu* m_logoMenu = nullptr;
+
+    std::vector<std::string> m_presetList;
+    int m_presetIndex = 0;
+    int m_currentBar = 0;
+    bool m_stepEdit = false;
+    int m_blinkCounter = 0;
+
+    // The radio group of the bar buttons: made by open, lives past its
+    // buttons until the next open or the editor's end.
+    ButtonGroup2* m_barGroup = nullptr;
+    // The bitmaps of the window being built; emptied at the end of open.
+    BitmapCache* m_bitmaps = nullptr;
+    EditorMailbox m_mailbox;
+    std::atomic<std::thread::id> m_uiThread{};
+    int m_shownTempo = -1;
+    bool m_draining = false;
+    bool m_destroying = false;
 };

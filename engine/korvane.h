@@ -51,6 +51,8 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 class Gravelin3Editor;
@@ -522,6 +524,9 @@ public:
     void placePattern(Pattern* pattern, int slot);
     // Replaced patterns not yet freed.
     std::size_t retiredPatternCount();
+    // The current pattern's name, read in turn with the pattern operations
+    // that write names; none without a current pattern.
+    std::optional<std::string> currentPatternName();
 
 private:
     Pattern* targetPattern(int slot); // -1 the current pattern, else the slot's; null outside

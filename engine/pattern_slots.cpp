@@ -25,6 +25,13 @@ std::size_t Korvane::retiredPatternCount() {
     return m_retired.size();
 }
 
+std::optional<std::string> Korvane::currentPatternName() {
+    std::lock_guard lock(m_patternLock);
+    if (const Pattern* p = m_currentPattern.load())
+        return p->name;
+    return std::nullopt;
+}
+
 Pattern* Korvane::targetPattern(int slot) {
     if (slot == -1)
         return m_currentPattern.load();

@@ -1,5 +1,7 @@
 #include "host/check/x11_window.h"
 
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 #include <dlfcn.h>
 
@@ -17,6 +19,13 @@ struct ParentWindow::Xlib {
     int (*flush)(void*) = nullptr;
     int (*pending)(void*) = nullptr;
     int (*nextEvent)(void*, void*) = nullptr;
+    int (*sync)(void*, int) = nullptr;
+    XImage* (*getImage)(void*, unsigned long, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+    int (*queryTree)(void*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned*) = nullptr;
+    int (*getGeometry)(void*, unsigned long, unsigned long*, int*, int*, unsigned*, unsigned*, unsigned*,
+                       unsigned*) = nullptr;
+    int (*sendEvent)(void*, unsigned long, int, long, XEvent*) = nullptr;
+    int (*xfree)(void*) = nullptr;
 
     ~Xlib() {
         if (library)
@@ -46,7 +55,10 @@ std::unique_ptr<ParentWindow> ParentWindow::open(int width, int height, std::str
         !x->find(x->defaultRootWindow, "XDefaultRootWindow") ||
         !x->find(x->createSimpleWindow, "XCreateSimpleWindow") || !x->find(x->mapWindow, "XMapWindow") ||
         !x->find(x->destroyWindow, "XDestroyWindow") || !x->find(x->flush, "XFlush") ||
-        !x->find(x->pending, "XPending") || !x->find(x->nextEvent, "XNextEvent")) {
+        !x->find(x->pending, "XPending") || !x->find(x->nextEvent, "XNextEvent") || !x->find(x->sync, "XSync") ||
+        !x->find(x->getImage, "XGetImage") || !x->find(x->queryTree, "XQueryTree") ||
+        !x->find(x->getGeometry, "XGetGeometry") || !x->find(x->sendEvent, "XSendEvent") ||
+        !x->find(x->xfree, "XFree")) {
         why = "the X library lacks a function";
         return nullptr;
     }
@@ -87,6 +99,76 @@ void ParentWindow::pump() {
     while (m_x->pending(m_display) > 0)
         m_x->nextEvent(m_display, event);
     m_x->flush(m_display);
+}
+
+void ParentWindow::sync() {
+    if (m_x && m_display)
+        m_x->sync(m_display, 0);
+}
+
+std::vector<std::uint32_t> ParentWindow::capture(int width, int height) {
+    std::vector<std::uint32_t> pixels;
+    if (!m_x || !m_display || width <= 0 || height <= 0)
+        return pixels;
+    sync();
+    XImage* image = m_x->getImage(m_display, m_window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image)
+        return pixels;
+    // TrueColor images of 24 or 32 bits a pixel, as Xvfb and desktops give.
+    if (image->bits_per_pixel == 32 && image->width == width && image->height == height) {
+        pixels.resize(std::size_t(width) * std::size_t(height));
+        for (int y = 0; y < height; ++y) {
+            const auto* row =
+                reinterpret_cast<const std::uint32_t*>(image->data + std::ptrdiff_t(y) * image->bytes_per_line);
+            for (int x = 0; x < width; ++x)
+                pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = 0xFF000000u | (row[x] & 0xFFFFFFu);
+        }
+    }
+    image->f.destroy_image(image);
+    return pixels;
+}
+
+bool ParentWindow::click(int x, int y) {
+    if (!m_x || !m_display)
+        return false;
+    // The child window under the point, and the point in its coordinates.
+    unsigned long root = 0, parent = 0, target = 0;
+    unsigned long* children = nullptr;
+    unsigned count = 0;
+    int tx = x, ty = y;
+    if (!m_x->queryTree(m_display, m_window, &root, &parent, &children, &count))
+        return false;
+    for (unsigned i = count; i-- > 0 && !target;) {
+        unsigned long r = 0;
+        int cx = 0, cy = 0;
+        unsigned w = 0, h = 0, border = 0, depth = 0;
+        if (m_x->getGeometry(m_display, children[i], &r, &cx, &cy, &w, &h, &border, &depth) && x >= cx && y >= cy &&
+            x < cx + int(w) && y < cy + int(h)) {
+            target = children[i];
+            tx = x - cx;
+            ty = y - cy;
+        }
+    }
+    if (children)
+        m_x->xfree(children);
+    if (!target)
+        return false;
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XEvent event{};
+        XButtonEvent& b = event.xbutton;
+        b.type = type;
+        b.display = static_cast<Display*>(m_display);
+        b.window = target;
+        b.root = root;
+        b.x = tx;
+        b.y = ty;
+        b.same_screen = True;
+        b.button = Button1;
+        b.state = type == ButtonRelease ? Button1Mask : 0;
+        m_x->sendEvent(m_display, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+    sync();
+    return true;
 }
 
 } // namespace korvane::host::check

@@ -3,8 +3,10 @@
 // libraries to build or to run its other checks.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korvane::host::check {
 
@@ -20,6 +22,15 @@ public:
     void* handle() const;
     // Handles the window's pending events.
     void pump();
+    // Waits until the X server has handled every request sent so far.
+    void sync();
+    // What the window shows from its top left corner, as rows of 0xAARRGGBB
+    // pixels (alpha 255); empty when the server gives no image.
+    std::vector<std::uint32_t> capture(int width, int height);
+    // A left click at (x, y) of the window, delivered to the child window
+    // under that point as a user's press and release would be. False when
+    // no child window lies there.
+    bool click(int x, int y);
 
 private:
     ParentWindow() = default;

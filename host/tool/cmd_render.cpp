@@ -4,6 +4,7 @@
 // A text list of timed notes can play the plug-in's MIDI input.
 #include "host/lib/plugin_host.h"
 #include "host/tool/commands.h"
+#include "host/tool/plugin_options.h"
 
 #include <sndfile.h>
 
@@ -36,36 +37,11 @@ struct RenderOptions {
     double rate = 44100.0;
     int block = 512;
     double tempo = 120.0;
-    int sync = 0; // host, internal, midi
+    Sync sync = Sync::kHost;
     double bars = 2.0;
     int pattern = 1;
-    std::vector<std::pair<std::string, float>> settings;
+    Settings settings;
 };
-
-std::optional<double> number(const std::string& text) {
-    if (text.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
-std::string trimmed(const std::string& s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-bool sameName(const std::string& a, const std::string& b) {
-    const std::string x = trimmed(a), y = trimmed(b);
-    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](char p, char q) {
-               return std::tolower(static_cast<unsigned char>(p)) == std::tolower(static_cast<unsigned char>(q));
-           });
-}
 
 const std::string_view kOptions[] = {"--rate",    "--block", "--tempo",    "--sync",   "--bars",
                                      "--pattern", "--set",   "--midi-log", "--midi-in"};
@@ -106,20 +82,11 @@ std::string parse(const Arguments& args, RenderOptions& o) {
                 return "--pattern takes a pattern slot from 1 to 32";
             o.pattern = int(*n);
         } else if (a == "--sync") {
-            if (v == "host")
-                o.sync = 0;
-            else if (v == "internal")
-                o.sync = 1;
-            else if (v == "midi")
-                o.sync = 2;
-            else
-                return "--sync takes host, internal or midi";
+            if (const std::string problem = parseSync(v, o.sync); !problem.empty())
+                return problem;
         } else if (a == "--set") {
-            const auto eq = v.rfind('=');
-            const auto value = eq == std::string::npos ? std::nullopt : number(v.substr(eq + 1));
-            if (!value || *value < 0.0 || *value > 1.0 || eq == 0)
-                return "--set takes NAME=VALUE with a value from 0 to 1";
-            o.settings.emplace_back(v.substr(0, eq), float(*value));
+            if (const std::string problem = parseSetting(v, o.settings); !problem.empty())
+                return problem;
         } else if (a == "--midi-log") {
             o.midiLog = v;
         } else if (a == "--midi-in") {
@@ -189,12 +156,11 @@ std::string readNotes(const std::string& path, std::vector<TimedNote>& notes) {
     return {};
 }
 
-int findParameter(PluginHost& plugin, const std::string& name) {
-    for (int i = 0; i < plugin.numParams(); ++i)
-        if (sameName(plugin.paramName(i), name))
-            return i;
-    return -1;
-}
+// Where Korvane's window has its play button, and how often a render lets
+// the editor idle.
+constexpr int kPlayButtonX = 337;
+constexpr int kPlayButtonY = 27;
+constexpr long long kBlocksPerIdle = 8;
 
 struct SndfileCloser {
     void operator()(SNDFILE* f) const { sf_close(f); }
@@ -221,17 +187,10 @@ int runRender(const Arguments& arguments) {
         return fail(kExitFailure, "the plug-in has no outputs");
 
     // Parameters by name, the sync mode and the pattern slot, before playing.
-    for (const auto& [name, value] : o.settings) {
-        const int index = findParameter(*plugin, name);
-        if (index < 0)
-            return fail(kExitUsage, "the plug-in has no parameter named '" + name + "'");
-        plugin->setParameter(index, value);
-    }
-    const int syncIndex = findParameter(*plugin, "Synctype");
-    if (syncIndex >= 0)
-        plugin->setParameter(syncIndex, o.sync * 0.5f);
+    if (const std::string problem = applySettings(*plugin, o.settings, o.sync); !problem.empty())
+        return fail(kExitUsage, problem);
     const int bpmIndex = findParameter(*plugin, "int BPM");
-    if (o.sync == 1 && bpmIndex >= 0)
+    if (o.sync == Sync::kInternal && bpmIndex >= 0)
         plugin->setParameter(bpmIndex, float((std::clamp(o.tempo, 40.0, 300.0) - 40.0) / 260.0));
     const int triggerIndex = findParameter(*plugin, "trigger pt");
     if (triggerIndex >= 0)
@@ -242,14 +201,38 @@ int runRender(const Arguments& arguments) {
         if (const std::string problem = readNotes(o.midiIn, notes); !problem.empty())
             return fail(kExitUsage, problem);
 
+    // The internal clock starts from the plug-in's window, as a user starts
+    // it: open the editor and press its play button.
+    std::unique_ptr<OpenEditor> editor;
+    if (o.sync == Sync::kInternal) {
+        editor = OpenEditor::open(*plugin, error);
+        if (!editor)
+            return fail(kExitFailure, "internal sync needs the plug-in's window to press its play button, and " +
+                                          error + "; nothing was written");
+        editor->idle(3, 10);
+        if (!editor->window().click(kPlayButtonX, kPlayButtonY))
+            return fail(kExitFailure, "the editor shows no window to press play in; nothing was written");
+        editor->idle(3, 10);
+    }
+
     const int channels = plugin->numOutputs();
     SF_INFO info{};
     info.samplerate = int(std::lround(o.rate));
     info.channels = channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    std::unique_ptr<SNDFILE, SndfileCloser> wav(sf_open(o.wav.c_str(), SFM_WRITE, &info));
+    // Written under another name and renamed when complete.
+    const std::string part = o.wav + ".part";
+    std::unique_ptr<SNDFILE, SndfileCloser> wav(sf_open(part.c_str(), SFM_WRITE, &info));
     if (!wav)
         return fail(kExitFailure, "cannot write " + o.wav + ": " + sf_strerror(nullptr));
+    struct PartRemover {
+        const std::string& path;
+        bool keep = false;
+        ~PartRemover() {
+            if (!keep)
+                std::remove(path.c_str());
+        }
+    } remover{part};
     std::unique_ptr<std::FILE, FileCloser> log;
     if (!o.midiLog.empty()) {
         log.reset(std::fopen(o.midiLog.c_str(), "w"));
@@ -270,6 +253,8 @@ int runRender(const Arguments& arguments) {
     long long done = 0;
     std::size_t midiEvents = 0;
     std::size_t nextNote = 0;
+    bool sounded = false;
+    long long blocks = 0;
     while (done < total) {
         const int n = int(std::min<long long>(o.block, total - done));
         for (; nextNote < notes.size() && notes[nextNote].frame < done + n; ++nextNote) {
@@ -281,9 +266,14 @@ int runRender(const Arguments& arguments) {
             return fail(kExitFailure, "the plug-in did not process a block");
         for (int c = 0; c < channels; ++c) {
             const float* out = plugin->output(c);
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < n; ++i) {
                 interleaved[std::size_t(i) * std::size_t(channels) + std::size_t(c)] = out[i];
+                sounded = sounded || out[i] != 0.0f;
+            }
         }
+        // A host idles its editors while it plays.
+        if (editor && ++blocks % kBlocksPerIdle == 0)
+            editor->idle();
         if (sf_writef_float(wav.get(), interleaved.data(), n) != n)
             return fail(kExitFailure, "cannot write " + o.wav + ": " + sf_strerror(wav.get()));
         for (const host::ReceivedEvent& e : plugin->takeReceivedEvents()) {
@@ -301,6 +291,13 @@ int runRender(const Arguments& arguments) {
     }
     if (log && std::fflush(log.get()) != 0)
         return fail(kExitFailure, "cannot write " + o.midiLog);
+    if (editor && !sounded)
+        return fail(kExitFailure,
+                    "the internal clock did not start from the window's play button; nothing was written");
+    wav.reset();
+    if (std::rename(part.c_str(), o.wav.c_str()) != 0)
+        return fail(kExitFailure, "cannot write " + o.wav);
+    remover.keep = true;
 
     std::printf("wrote %s: %lld frames, %d channels at %d Hz (%g bars at %g BPM), %zu MIDI events\n", o.wav.c_str(),
                 done, channels, info.samplerate, o.bars, o.tempo, midiEvents);

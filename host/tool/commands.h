@@ -23,6 +23,7 @@ struct Command {
 int runInfo(const Arguments& arguments);
 int runCheck(const Arguments& arguments);
 int runRender(const Arguments& arguments);
+int runShot(const Arguments& arguments);
 int runCompare(const Arguments& arguments);
 int runChunkSave(const Arguments& arguments);
 int runChunkLoad(const Arguments& arguments);

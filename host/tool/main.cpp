@@ -19,12 +19,17 @@ const Command kCommands[] = {
      "      [--pattern SLOT] [--set NAME=VALUE]... [--midi-log FILE] [--midi-in FILE]",
      "play the plug-in on the simulated transport (default: 2 bars at 120 BPM, 44100 Hz, blocks of 512,\n"
      "      host sync, pattern 1) and write the sound as a 32-bit float WAV file, and with --midi-log every\n"
-     "      MIDI event it sent with its sample position; --set sets a parameter by its name to 0..1 (the\n"
-     "      internal clock only starts from the plug-in's editor, so internal sync renders silence);\n"
+     "      MIDI event it sent with its sample position; --set sets a parameter by its name to 0..1;\n"
+     "      --sync internal opens the plug-in's window on the current X display and presses its play\n"
+     "      button, as the internal clock starts only there (without a display it fails, writing nothing);\n"
      "      --midi-in plays notes from a text file, one per line: FRAME on NOTE VELOCITY or\n"
      "      FRAME off NOTE [VELOCITY], frames from the render's start, # for comments (with --sync midi\n"
      "      the voice plays them; in host sync notes 0 to 3 select patterns 1 to 4)",
      runRender},
+    {"shot", "PLUGIN OUT.png [--sync host|internal|midi] [--set NAME=VALUE]...",
+     "open the plug-in's editor in a window on the current X display, as a Linux host does, and write\n"
+     "      what it shows to a PNG file; --set sets a parameter by its name to 0..1 before it opens",
+     runShot},
     {"compare", "A.wav B.wav [--tolerance T]",
      "compare two sound files sample by sample: exit status 0 when every sample agrees to within T of\n"
      "      full scale (default 1e-6), 1 when one does not or the lengths, channels or rates differ",

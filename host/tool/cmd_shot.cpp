@@ -1,0 +1,106 @@
+// shot PLUGIN OUT.png [--sync host|internal|midi] [--set NAME=VALUE]...:
+// opens the plug-in's editor as a Linux host does (an X11 parent window,
+// effEditOpen, idle, effEditClose) on the current display and writes what
+// the window shows to a PNG file.
+#include "host/tool/commands.h"
+#include "host/tool/plugin_options.h"
+
+#include <cairo.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace korvane::tool {
+
+namespace {
+
+struct ShotOptions {
+    std::string plugin;
+    std::string png;
+    Sync sync = Sync::kHost;
+    Settings settings;
+};
+
+std::string parse(const Arguments& args, ShotOptions& o) {
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!looksLikeOption(a)) {
+            positional.push_back(a);
+            continue;
+        }
+        if (a != "--sync" && a != "--set")
+            return unknownOption(a);
+        if (i + 1 >= args.size())
+            return a + " needs a value";
+        const std::string& v = args[++i];
+        const std::string problem = a == "--sync" ? parseSync(v, o.sync) : parseSetting(v, o.settings);
+        if (!problem.empty())
+            return problem;
+    }
+    if (positional.size() != 2)
+        return "shot takes a plug-in file and a PNG file";
+    o.plugin = positional[0];
+    o.png = positional[1];
+    return {};
+}
+
+// Written to NAME.part and renamed, so a failed shot leaves no half file.
+std::string writePng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width, int height) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return "cannot make an image of " + std::to_string(width) + "x" + std::to_string(height);
+    }
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t(y) * stride);
+        for (int x = 0; x < width; ++x)
+            row[x] = pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+    }
+    cairo_surface_mark_dirty(surface);
+    const std::string part = path + ".part";
+    const cairo_status_t status = cairo_surface_write_to_png(surface, part.c_str());
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS || std::rename(part.c_str(), path.c_str()) != 0) {
+        std::remove(part.c_str());
+        return "cannot write " + path;
+    }
+    return {};
+}
+
+} // namespace
+
+int runShot(const Arguments& arguments) {
+    ShotOptions o;
+    if (const std::string problem = parse(arguments, o); !problem.empty())
+        return fail(kExitUsage, problem);
+    std::string error;
+    auto plugin = host::PluginHost::load(o.plugin, error);
+    if (!plugin)
+        return fail(kExitFailure, error);
+    if (const std::string problem = applySettings(*plugin, o.settings, o.sync); !problem.empty())
+        return fail(kExitUsage, problem);
+    // A few blocks on a stopped transport, so the plug-in has taken the
+    // settings in as it would in a host.
+    plugin->resume();
+    for (int i = 0; i < 4; ++i)
+        plugin->process(plugin->blockSize());
+
+    auto editor = OpenEditor::open(*plugin, error);
+    if (!editor)
+        return fail(kExitFailure, "cannot open the editor: " + error);
+    editor->idle(10, 20);
+    const auto pixels = editor->window().capture(editor->width(), editor->height());
+    if (pixels.empty())
+        return fail(kExitFailure, "the X server gave no image of the window");
+    if (const std::string problem = writePng(o.png, pixels, editor->width(), editor->height()); !problem.empty())
+        return fail(kExitFailure, problem);
+    std::printf("wrote %s: the editor's window, %dx%d\n", o.png.c_str(), editor->width(), editor->height());
+    return kExitOk;
+}
+
+} // namespace korvane::tool
