@@ -1,0 +1,270 @@
+#include "editor/pattern_browser.h"
+#include "tests/editor/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace pb = pattern_browser;
+using testing_support::asOrdinaryUser;
+using testing_support::TempHome;
+
+namespace {
+
+// The tree as one line: files by name, folders as name[children].
+std::string describe(const std::vector<pb::Entry>& entries) {
+    std::string text;
+    for (const pb::Entry& e : entries) {
+        if (!text.empty())
+            text += ' ';
+        text += e.name;
+        if (e.folder)
+            text += '[' + describe(e.children) + ']';
+    }
+    return text;
+}
+
+// The folder tree most tests walk: sub-folders with and without pattern
+// files, names that are not pattern files, a "\" in a name, links that
+// loop, a link that does not, a dangling link, a pipe and a locked folder.
+struct Tree {
+    TempHome home;
+    std::string root = home.patterns();
+    Tree() {
+        home.file("Documents/Mirrowdale/Korvane/Patterns/A/one.303");
+        home.file("Documents/Mirrowdale/Korvane/Patterns/B/two.pat");
+        home.file("Documents/Mirrowdale/Korvane/Patterns/B/alpha.303");
+        home.folder("Documents/Mirrowdale/Korvane/Patterns/Empty/Deeper");
+        for (const char* name :
+             {"three.phptr", ".hidden.303", "notes.txt", "Bass.303.bak", "Bass.PAT", "Bass.b303", "back\\slash.303"})
+            home.file(std::string("Documents/Mirrowdale/Korvane/Patterns/") + name);
+        home.file("Documents/Mirrowdale/Korvane/Patterns/Locked/hidden away.303");
+        chmod((root + "/Locked").c_str(), 0);
+        home.link("Documents/Mirrowdale/Korvane/Patterns/loop", ".");
+        home.link("Documents/Mirrowdale/Korvane/Patterns/A/up.303", "..");
+        home.link("Documents/Mirrowdale/Korvane/Patterns/A/up", "..");
+        home.folder("Documents/Mirrowdale/Korvane/Patterns/C");
+        home.link("Documents/Mirrowdale/Korvane/Patterns/C/toA", "../A");
+        home.link("Documents/Mirrowdale/Korvane/Patterns/gone.303", "nowhere.303");
+        mkfifo((root + "/pipe.303").c_str(), 0644);
+    }
+};
+
+} // namespace
+
+TEST(PatternBrowserNames, BaseNamesAndPatternFileNames) {
+    struct Case {
+        const char* path;
+        const char* base;
+    };
+    const Case bases[] = {
+        {"/home/u/Patterns/Acid 1.303", "Acid 1"},
+        {"/p/x.y.pat", "x.y"},
+        {"/p/name", "name"},
+        {"name.phptr", "name"},
+        {"/p/back\\slash.303", "back\\slash"}, // "\" is part of the name on Linux
+        {"/dir.d/file", "file"},
+        {"", ""},
+    };
+    for (const Case& c : bases)
+        EXPECT_EQ(getBaseName(c.path), c.base) << c.path;
+
+    struct NameCase {
+        const char* name;
+        bool listed;
+    };
+    const NameCase names[] = {
+        {"one.303", true},   {"two.pat", true},       {"three.phptr", true}, {".hidden.303", false},
+        {"Bass.PAT", false}, {"Bass.303.bak", false}, {"Bass.b303", false},  {"303", false},
+        {".303", false},     {"notes.txt", false},    {"a.pattern", false},  {"", false},
+    };
+    for (const NameCase& c : names)
+        EXPECT_EQ(pb::isPatternFileName(c.name), c.listed) << c.name;
+
+    EXPECT_EQ(pb::folderOf("/a/b/c.303"), "/a/b");
+    EXPECT_EQ(pb::folderOf("/c.303"), "/");
+    EXPECT_EQ(pb::folderOf("c.303"), "");
+    EXPECT_EQ(pb::folderOf("/a\\b/c.303"), "/a\\b");
+    EXPECT_EQ(pb::joinPath("/", "x"), "/x");
+    EXPECT_EQ(pb::joinPath("/a", "x"), "/a/x");
+}
+
+TEST(PatternBrowserHome, HomeFolderAndPatternFolder) {
+    struct Case {
+        const char* home;
+        const char* password;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/home/u", "/root", "/home/u"},
+        {"/home/u/", nullptr, "/home/u"},
+        {"/", nullptr, "/"},
+        {nullptr, "/home/p", "/home/p"},
+        {"", "/home/p", "/home/p"}, // empty: not a folder
+        {"relative", "/home/p", "/home/p"}, // would name a folder under the host's working folder
+        {nullptr, nullptr, ""},
+        {"", nullptr, ""},
+        {nullptr, "", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pb::homeFolder(c.home, c.password), c.expected)
+            << (c.home ? c.home : "(unset)") << " / " << (c.password ? c.password : "(none)");
+
+    EXPECT_EQ(pb::patternFolder("/home/u"), "/home/u/Documents/Mirrowdale/Korvane/Patterns");
+    EXPECT_EQ(pb::patternFolder("/"), "/Documents/Mirrowdale/Korvane/Patterns");
+    EXPECT_EQ(pb::patternFolder(""), "");
+
+    // No folder at all: nothing to list, nothing to walk.
+    EXPECT_TRUE(pb::walkTree("").empty());
+    pb::PresetList list;
+    list.initCurrentPresetList("");
+    EXPECT_TRUE(list.m_presetList.empty());
+    EXPECT_FALSE(list.nextPattern());
+    EXPECT_FALSE(list.previousPattern());
+}
+
+TEST(PatternBrowserTree, ListsPatternFilesAndFoldersByName) {
+    Tree t;
+    EXPECT_EQ(pb::patternFolder(), t.root);
+    std::vector<pb::Entry> tree;
+    asOrdinaryUser([&] { tree = pb::walkTree(pb::patternFolder()); });
+    // Empty and Locked (unreadable) are left out; the loops (loop, A/up,
+    // A/up.303) are not followed, C/toA is; .hidden.303, notes.txt, the
+    // look-alikes, the dangling link and the pipe are not pattern files.
+    EXPECT_EQ(describe(tree), "A[one.303] B[alpha.303 two.pat] C[toA[one.303]] back\\slash.303 three.phptr");
+    ASSERT_EQ(tree.size(), 5u);
+    EXPECT_EQ(tree[1].children[1].path, t.root + "/B/two.pat");
+    EXPECT_EQ(tree[2].children[0].children[0].path, t.root + "/C/toA/one.303");
+    EXPECT_EQ(getBaseName(tree[3].path), "back\\slash");
+}
+
+TEST(PatternBrowserTree, DepthIsBounded) {
+    TempHome home;
+    std::string deep = "Documents/Mirrowdale/Korvane/Patterns";
+    for (int d = 1; d <= pb::kMaxDepth + 2; ++d) {
+        deep += "/d" + std::to_string(d);
+        home.file(deep + "/at" + std::to_string(d) + ".303");
+    }
+    const std::vector<pb::Entry> tree = pb::walkTree(home.patterns());
+    ASSERT_EQ(tree.size(), 1u);
+    const pb::Entry* folder = &tree[0];
+    int depth = 1;
+    for (;;) {
+        EXPECT_EQ(folder->name, "d" + std::to_string(depth));
+        ASSERT_FALSE(folder->children.empty());
+        EXPECT_EQ(folder->children[0].name, "at" + std::to_string(depth) + ".303");
+        if (folder->children.size() < 2)
+            break;
+        folder = &folder->children[1];
+        ++depth;
+    }
+    // The folder at kMaxDepth is listed with its file; none below it.
+    EXPECT_EQ(depth, pb::kMaxDepth);
+}
+
+TEST(PatternBrowserTree, UnknownEntryTypesAreLookedUp) {
+    Tree t;
+    const int fd = open(t.root.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    using K = pb::detail::Kind;
+    struct Case {
+        const char* name;
+        unsigned char type;
+        K kind;
+    };
+    const Case cases[] = {
+        {"A", DT_UNKNOWN, K::Folder},
+        {"three.phptr", DT_UNKNOWN, K::PatternFile},
+        {"notes.txt", DT_UNKNOWN, K::Skip},
+        {"loop", DT_UNKNOWN, K::Folder}, // a link to a folder (the walk's loop check comes after)
+        {"gone.303", DT_UNKNOWN, K::Skip},
+        {"pipe.303", DT_UNKNOWN, K::Skip},
+        {"pipe.303", DT_FIFO, K::Skip},
+        {".hidden.303", DT_UNKNOWN, K::Skip},
+        {"missing.303", DT_UNKNOWN, K::Skip},
+        {"A", DT_DIR, K::Folder},
+        {"three.phptr", DT_REG, K::PatternFile},
+        {"loop", DT_LNK, K::Folder},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pb::detail::classify(fd, c.name, c.type), c.kind) << c.name << " type " << int(c.type);
+    close(fd);
+}
+
+TEST(PatternBrowserList, FirstListIsTheFirstFolderWithFiles) {
+    Tree t;
+    pb::PresetList list;
+    asOrdinaryUser([&] { list.initCurrentPresetList(t.root); });
+    EXPECT_EQ(list.m_presetList, std::vector<std::string>{t.root + "/A/one.303"});
+    EXPECT_EQ(list.m_presetIndex, 0);
+    // A single entry: forward and backward both give it.
+    EXPECT_EQ(list.nextPattern(), t.root + "/A/one.303");
+    EXPECT_EQ(list.previousPattern(), t.root + "/A/one.303");
+
+    // The root's own files come first when it has the first name.
+    TempHome flat;
+    flat.file("Documents/Mirrowdale/Korvane/Patterns/b.pat");
+    flat.file("Documents/Mirrowdale/Korvane/Patterns/a.303");
+    flat.file("Documents/Mirrowdale/Korvane/Patterns/z/c.303");
+    list.initCurrentPresetList(flat.patterns());
+    EXPECT_EQ(list.m_presetList, (std::vector<std::string>{flat.patterns() + "/a.303", flat.patterns() + "/b.pat"}));
+    // Nothing loaded yet: forward gives the second entry, backward the last.
+    EXPECT_EQ(list.nextPattern(), flat.patterns() + "/b.pat");
+    list.m_presetIndex = 0;
+    EXPECT_EQ(list.previousPattern(), flat.patterns() + "/b.pat");
+}
+
+TEST(PatternBrowserList, ChoosingAFileWalksItsFolder) {
+    Tree t;
+    pb::PresetList list;
+    list.populateCurrentPresetList(t.root + "/B/two.pat");
+    EXPECT_EQ(list.m_presetList, (std::vector<std::string>{t.root + "/B/alpha.303", t.root + "/B/two.pat"}));
+    EXPECT_EQ(list.m_presetIndex, 1);
+    EXPECT_EQ(list.nextPattern(), t.root + "/B/alpha.303");
+    EXPECT_EQ(list.nextPattern(), t.root + "/B/two.pat");
+    EXPECT_EQ(list.previousPattern(), t.root + "/B/alpha.303");
+
+    // The root: its own files only, the "\" name among them; no descent.
+    list.populateCurrentPresetList(t.root + "/three.phptr");
+    EXPECT_EQ(list.m_presetList, (std::vector<std::string>{t.root + "/back\\slash.303", t.root + "/three.phptr"}));
+    EXPECT_EQ(list.m_presetIndex, 1);
+
+    // A file that went away: its folder all the same, from the start.
+    list.populateCurrentPresetList(t.root + "/B/gone.pat");
+    EXPECT_EQ(list.m_presetList.size(), 2u);
+    EXPECT_EQ(list.m_presetIndex, 0);
+    // An unreadable folder or a path with no folder: an empty list.
+    asOrdinaryUser([&] { list.populateCurrentPresetList(t.root + "/Locked/hidden away.303"); });
+    EXPECT_TRUE(list.m_presetList.empty());
+    list.populateCurrentPresetList("two.pat");
+    EXPECT_TRUE(list.m_presetList.empty());
+    EXPECT_FALSE(list.nextPattern());
+}
+
+TEST(PatternBrowserList, IndexRulesStayInsideTheList) {
+    struct Case {
+        int index;
+        int next;
+        int previous;
+    };
+    const Case cases[] = {
+        {0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {3, 0, 2}, {7, 0, 2}, {-1, 0, 2}, {-5, 0, 2},
+    };
+    for (const Case& c : cases) {
+        pb::PresetList list;
+        list.m_presetList = {"/p/a.303", "/p/b.303", "/p/c.303"};
+        list.m_presetIndex = c.index;
+        EXPECT_EQ(list.nextPattern(), list.m_presetList[std::size_t(c.next)]) << c.index;
+        EXPECT_EQ(list.m_presetIndex, c.next);
+        list.m_presetIndex = c.index;
+        EXPECT_EQ(list.previousPattern(), list.m_presetList[std::size_t(c.previous)]) << c.index;
+        EXPECT_EQ(list.m_presetIndex, c.previous);
+    }
+}
