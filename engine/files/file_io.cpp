@@ -1,12 +1,19 @@
 #include "engine/files/file_io.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace file_io {
 
@@ -55,13 +62,47 @@ std::optional<std::vector<std::uint8_t>> readFile(const char* path, std::size_t 
 bool writeFile(const char* path, const void* data, std::size_t size) {
     if (!path || !path[0])
         return false;
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f)
+    // A new file beside the old one, renamed over it once complete: a write
+    // that fails half-way leaves the old file as it was.
+    std::string target = path;
+    struct stat link {};
+    if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
+        // Through a link: the file it names is replaced, the link stays.
+        if (char* real = realpath(path, nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        static std::atomic<unsigned> counter{0};
+        temporary = target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
         return false;
-    bool good = std::fwrite(data, 1, size, f) == size;
-    good = std::fclose(f) == 0 && good;
+    struct stat old {};
+    if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        fchmod(fd, old.st_mode & 07777);
+    bool good = true;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    for (std::size_t done = 0; good && done < size;) {
+        const ssize_t n = write(fd, bytes + done, size - done);
+        if (n > 0)
+            done += std::size_t(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            good = false;
+    }
+    good = good && fsync(fd) == 0;
+    good = close(fd) == 0 && good;
+    good = good && std::rename(temporary.c_str(), target.c_str()) == 0;
     if (!good)
-        std::remove(path);
+        unlink(temporary.c_str());
     return good;
 }
 

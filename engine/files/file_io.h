@@ -19,7 +19,9 @@ constexpr std::size_t kMaxFileBytes = 1u << 20;
 
 // The whole file, when it can be read and holds at most maxBytes; nothing otherwise.
 std::optional<std::vector<std::uint8_t>> readFile(const char* path, std::size_t maxBytes = kMaxFileBytes);
-// Writes the bytes; a file that cannot be written completely is removed.
+// Writes the bytes to a new file in the same folder and renames it over
+// path, keeping an old file's mode; on any failure the new file is removed
+// and an old file at path is left untouched.
 bool writeFile(const char* path, const void* data, std::size_t size);
 
 // A bounds-checked little-endian reader: every read past the end fails and
