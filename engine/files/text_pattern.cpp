@@ -1,10 +1,9 @@
 // The "ABL2" and "ABL3" text patterns (".pat"). The ABL2 reader hands a file
 // over to the ABL3 reader as soon as a comment line marks it as ABL3.
 //
-// A tune line sets its parameters when it is read, even when a later line
-// rejects the file; the readers below collect those settings in order and
-// the caller applies them before it places the pattern, which comes to the
-// same thing.
+// The readers below collect a tune line's settings in order; the caller
+// applies them, then places the pattern. A file that a later line rejects
+// changes nothing, its tune line included.
 #include "editor/gravelin3_editor.h"
 #include "engine/files/file_io.h"
 #include "engine/korvane.h"
@@ -102,9 +101,10 @@ struct Setting {
 };
 
 struct TextRead {
-    std::vector<Setting> settings; // applied in order, whatever becomes of the pattern
+    std::vector<Setting> settings; // applied in order unless the file is rejected
     std::unique_ptr<Pattern> pattern; // null: nothing is placed
     bool abl3 = false; // an ABL2 reading met the ABL3 meta tag
+    bool rejected = false; // a line refused the file: nothing of it applies
 };
 
 void addSetting(TextRead& r, int index, std::optional<float> value, bool cutoff) {
@@ -217,7 +217,7 @@ TextRead readText(std::string_view text, bool abl3, bool withParams, double step
     TextRead r;
     int count = kDefaultSteps;
     int i = 0;
-    bool rejected = false;
+    bool& rejected = r.rejected;
     for (std::string_view raw : lines(text)) {
         const std::string_view line = trim(raw);
         if (!line.empty() && line[0] == ';') {
@@ -275,25 +275,25 @@ float cutoffForFile(float c) {
     return w;
 }
 
-// One reading of the file; the settings take effect whatever becomes of the
-// pattern. True when an ABL2 reading met the ABL3 tag and read nothing.
-bool readTextFile(Korvane& k, const char* path, int slot, bool abl3, bool withParams) {
-    const auto bytes = file_io::readFile(path);
-    if (!bytes || bytes->empty())
-        return false;
-    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    TextRead r = readText(text, abl3, withParams, k.m_stepLength);
+// The settings, then the pattern, of a reading that was not rejected.
+void applyRead(Korvane& k, TextRead& r, const char* path, int slot) {
+    if (r.rejected)
+        return;
     for (const Setting& s : r.settings)
         k.setParameter(s.index, s.value);
-    if (r.abl3)
-        return true;
     if (!r.pattern)
-        return false;
+        return;
     r.pattern->name = file_io::nameFromPath(path);
     k.placePattern(r.pattern.release(), slot);
     if (k.m_editor)
         k.m_editor->updateDisplay(false);
-    return false;
+}
+
+std::optional<std::string> readTextOf(const char* path) {
+    const auto bytes = file_io::readFile(path);
+    if (!bytes || bytes->empty())
+        return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
 }
 
 // The file of either format: its meta tag, its tune line, one line per step.
@@ -359,8 +359,19 @@ void Korvane::importABLPattern(const char* path, int slot, bool withParams) {
     reclaimPatterns();
     if (slot < -1 || slot >= Song::kSlots)
         return;
-    if (readTextFile(*this, path, slot, false, withParams))
-        importABL3Pattern(path, slot, false);
+    const auto text = readTextOf(path);
+    if (!text)
+        return;
+    TextRead r = readText(*text, false, withParams, m_stepLength);
+    if (r.abl3) {
+        // The ABL3 reader reads the whole file again; what the ABL2 reading
+        // set before the meta tag comes first.
+        TextRead r3 = readText(*text, true, false, m_stepLength);
+        r3.settings.insert(r3.settings.begin(), r.settings.begin(), r.settings.end());
+        applyRead(*this, r3, path, slot);
+        return;
+    }
+    applyRead(*this, r, path, slot);
 }
 
 void Korvane::importABL3Pattern(const char* path, int slot, bool) {
@@ -368,7 +379,11 @@ void Korvane::importABL3Pattern(const char* path, int slot, bool) {
     reclaimPatterns();
     if (slot < -1 || slot >= Song::kSlots)
         return;
-    readTextFile(*this, path, slot, true, false);
+    const auto text = readTextOf(path);
+    if (!text)
+        return;
+    TextRead r = readText(*text, true, false, m_stepLength);
+    applyRead(*this, r, path, slot);
 }
 
 void Korvane::exportABL2Pattern(const char* path) {

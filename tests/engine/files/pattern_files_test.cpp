@@ -510,12 +510,25 @@ TEST_F(PatternFiles, Abl3TuneLineAppliesEvenWithoutParameters) {
     EXPECT_FLOAT_EQ(k->getParameter(kDecay), 0.9f); // a key in the last token ends the line
     EXPECT_EQ(k->getParameter(kGate), 0.5f);
 
-    // A rejected file keeps what its tune line set.
-    auto r = makeEngine();
-    Pattern* old = r->getCurrentPattern();
-    r->importABL3Pattern(file("r.pat", "; ABL3 Meta tag: 1\n; tune 0.1\n0 0 0 0 0 1\n").c_str(), -1, false);
-    EXPECT_EQ(r->getCurrentPattern(), old);
-    EXPECT_FLOAT_EQ(r->getParameter(kTuning), 0.1f);
+    // A rejected file changes nothing, its tune line included, whichever
+    // reader it reaches first.
+    for (bool throughAbl2 : {false, true}) {
+        auto r = makeEngine();
+        Pattern* old = r->getCurrentPattern();
+        const Bytes before = chunkOf(*r);
+        const std::string name = throughAbl2 ? "r2.pat" : "r3.pat";
+        const std::string path = file(name, "; ABL3 Meta tag: 1\n; tune 0.1 cutoff 0.2\n0 0 0 0 0 1\n");
+        if (throughAbl2)
+            r->importABLPattern(path.c_str(), -1, true);
+        else
+            r->importABL3Pattern(path.c_str(), -1, false);
+        EXPECT_EQ(r->getCurrentPattern(), old);
+        EXPECT_EQ(chunkOf(*r), before);
+    }
+    auto r2 = makeEngine();
+    const Bytes before = chunkOf(*r2);
+    r2->importABLPattern(file("r.pat", "; ABL2 Meta tag: 2\n; tune : 0.1 : 0.2\nC-2 1 0 0\nbad\n").c_str(), -1, true);
+    EXPECT_EQ(chunkOf(*r2), before);
 }
 
 // ---------------------------------------------------------------- Phoscyon
