@@ -1,0 +1,215 @@
+#include "editor/import_export.h"
+
+#include "engine/korvane.h"
+#include "engine/pattern_retire.h"
+#include "platform/gui/cfileselector.h"
+
+#include <algorithm>
+
+using namespace VSTGUI;
+
+namespace import_export {
+
+namespace {
+
+// Releases the selector however the dialog ends.
+struct SelectorRef {
+    CNewFileSelector* selector;
+    ~SelectorRef() {
+        if (selector)
+            selector->forget();
+    }
+};
+
+bool endsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+} // namespace
+
+FileKind fileKindOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return FileKind::None;
+    const std::string_view ext = name.substr(dot + 1);
+    if (ext == "303")
+        return FileKind::Own;
+    if (ext == "pat")
+        return FileKind::Text;
+    if (ext == "phptr")
+        return FileKind::Xml;
+    if (ext == "b303")
+        return FileKind::Bank;
+    return FileKind::None;
+}
+
+ReaderCall chooseReader(Source source, int row, int slot, FileKind kind) {
+    switch (source) {
+    case Source::Button:
+        switch (kind) {
+        case FileKind::Own:
+            return {Reader::Own, -1, true};
+        case FileKind::Text:
+            return {Reader::Text, -1, false};
+        case FileKind::Xml:
+            return {Reader::Xml, -1, false};
+        default:
+            return {};
+        }
+    case Source::ImportMenu:
+        switch (kind) {
+        case FileKind::Own:
+            return {Reader::Own, slot, row == 1};
+        case FileKind::Text:
+            return {Reader::Text, slot, row == 1};
+        case FileKind::Xml:
+            return {Reader::Xml, -1, false};
+        case FileKind::Bank:
+            return {Reader::Bank, -1, false};
+        default:
+            return {};
+        }
+    case Source::PatternMenu:
+        switch (kind) {
+        case FileKind::Own:
+            return {Reader::Own, slot, false};
+        case FileKind::Text:
+            return {Reader::Text, slot, false};
+        case FileKind::Xml:
+            return {Reader::Xml, slot, false};
+        default:
+            return {};
+        }
+    case Source::Path:
+        switch (kind) {
+        case FileKind::Own:
+            return {Reader::Own, -1, true};
+        case FileKind::Text:
+            return {Reader::Text, -1, true};
+        case FileKind::Xml:
+            return {Reader::Xml, -1, false};
+        default:
+            return {};
+        }
+    }
+    return {};
+}
+
+void callReader(Korvane& engine, const ReaderCall& call, const char* path) {
+    switch (call.reader) {
+    case Reader::Own:
+        engine.importPattern(path, call.slot, call.withParams);
+        break;
+    case Reader::Text:
+        engine.importABLPattern(path, call.slot, call.withParams);
+        break;
+    case Reader::Xml:
+        engine.importPhoscyonPattern(path, call.slot);
+        break;
+    case Reader::Bank:
+        engine.importBank(path, call.slot);
+        break;
+    case Reader::None:
+        break;
+    }
+}
+
+void importFile(Korvane& engine, Source source, int row, int slot, const std::string& path) {
+    callReader(engine, chooseReader(source, row, slot, fileKindOf(path)), path.c_str());
+}
+
+std::optional<std::string> askFileToOpen(CFrame* frame) {
+    SelectorRef ref{CNewFileSelector::create(frame, CNewFileSelector::kSelectFile)};
+    if (!ref.selector)
+        return std::nullopt;
+    ref.selector->setAllowMultiFileSelection(false);
+    ref.selector->setTitle("Import acid pattern");
+    ref.selector->runModal();
+    if (ref.selector->getNumSelectedFiles() != 1)
+        return std::nullopt;
+    const char* path = ref.selector->getSelectedFile(0);
+    if (!path || !path[0])
+        return std::nullopt;
+    return std::string(path);
+}
+
+void importWithDialog(CFrame* frame, Korvane& engine, Source source, int row, int slot) {
+    if (auto path = askFileToOpen(frame))
+        importFile(engine, source, row, slot, *path);
+}
+
+const ExportInfo& exportInfo(ExportFormat format) {
+    // clang-format off
+    static const ExportInfo kInfo[] = {
+        {"Export pattern",          "Korvane pattern",  "303"},
+        {"Export ABL2 pattern",     "ABL2 pattern",     "pat"},
+        {"Export ABL3 pattern",     "ABL3 pattern",     "pat"},
+        {"Export Phoscyon pattern", "Phoscyon pattern", "phptr"},
+        {"Export bank",             "Korvane bank",     "b303"},
+    };
+    // clang-format on
+    return kInfo[std::size_t(format)];
+}
+
+std::string withExtension(const std::string& path, ExportFormat format) {
+    const std::string ext = std::string(".") + exportInfo(format).extension;
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name =
+        slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+    if (name.empty() || (endsWith(name, ext) && name.size() > ext.size()))
+        return path;
+    return path + ext;
+}
+
+std::string defaultSaveName(Korvane& engine, ExportFormat format) {
+    std::string name = "Korvane bank";
+    if (format != ExportFormat::Bank) {
+        PatternReaderScope reading(engine.m_sideReaders);
+        const Pattern* p = engine.getCurrentPattern();
+        name = p && !p->name.empty() ? p->name : "pattern";
+    }
+    std::replace(name.begin(), name.end(), '/', '-');
+    return name + "." + exportInfo(format).extension;
+}
+
+void exportTo(Korvane& engine, ExportFormat format, const std::string& path) {
+    switch (format) {
+    case ExportFormat::Own:
+        engine.exportPattern(path.c_str());
+        break;
+    case ExportFormat::Abl2:
+        engine.exportABL2Pattern(path.c_str());
+        break;
+    case ExportFormat::Abl3:
+        engine.exportABL3Pattern(path.c_str());
+        break;
+    case ExportFormat::Phoscyon:
+        engine.exportPhoscyonPattern(path.c_str());
+        break;
+    case ExportFormat::Bank:
+        engine.exportBank(path.c_str());
+        break;
+    }
+}
+
+void exportWithDialog(CFrame* frame, Korvane& engine, ExportFormat format) {
+    SelectorRef ref{CNewFileSelector::create(frame, CNewFileSelector::kSelectSaveFile)};
+    if (!ref.selector)
+        return;
+    const ExportInfo& info = exportInfo(format);
+    ref.selector->setTitle(info.title);
+    ref.selector->setAllowMultiFileSelection(false);
+    ref.selector->setDefaultExtension(CFileExtension(info.description, info.extension));
+    ref.selector->setDefaultSaveName(defaultSaveName(engine, format).c_str());
+    ref.selector->runModal();
+    if (ref.selector->getNumSelectedFiles() != 1)
+        return;
+    const char* path = ref.selector->getSelectedFile(0);
+    if (!path || !path[0])
+        return;
+    exportTo(engine, format, withExtension(path, format));
+}
+
+} // namespace import_export
