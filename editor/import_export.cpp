@@ -46,55 +46,28 @@ FileKind fileKindOf(std::string_view path) {
 }
 
 ReaderCall chooseReader(Source source, int row, int slot, FileKind kind) {
-    switch (source) {
-    case Source::Button:
-        switch (kind) {
-        case FileKind::Own:
-            return {Reader::Own, -1, true};
-        case FileKind::Text:
-            return {Reader::Text, -1, false};
-        case FileKind::Xml:
-            return {Reader::Xml, -1, false};
-        default:
-            return {};
-        }
-    case Source::ImportMenu:
-        switch (kind) {
-        case FileKind::Own:
-            return {Reader::Own, slot, row == 1};
-        case FileKind::Text:
-            return {Reader::Text, slot, row == 1};
-        case FileKind::Xml:
-            return {Reader::Xml, -1, false};
-        case FileKind::Bank:
-            return {Reader::Bank, -1, false};
-        default:
-            return {};
-        }
-    case Source::PatternMenu:
-        switch (kind) {
-        case FileKind::Own:
-            return {Reader::Own, slot, false};
-        case FileKind::Text:
-            return {Reader::Text, slot, false};
-        case FileKind::Xml:
-            return {Reader::Xml, slot, false};
-        default:
-            return {};
-        }
-    case Source::Path:
-        switch (kind) {
-        case FileKind::Own:
-            return {Reader::Own, -1, true};
-        case FileKind::Text:
-            return {Reader::Text, -1, true};
-        case FileKind::Xml:
-            return {Reader::Xml, -1, false};
-        default:
-            return {};
-        }
-    }
-    return {};
+    enum Params { kNone, kAll, kRowOne };
+    struct Cell {
+        Reader reader;
+        bool givenSlot; // else -1, the current pattern
+        Params params;
+    };
+    using R = Reader;
+    // clang-format off
+    static constexpr Cell kTable[4][4] = {
+        //               "303"                   "pat"                    "phptr"                 "b303"
+        /* Button */    {{R::Own, false, kAll},   {R::Text, false, kNone},  {R::Xml, false, kNone}, {R::None, false, kNone}},
+        /* ImportMenu */{{R::Own, true, kRowOne}, {R::Text, true, kRowOne}, {R::Xml, false, kNone}, {R::Bank, false, kNone}},
+        /* PatternMenu*/{{R::Own, true, kNone},   {R::Text, true, kNone},   {R::Xml, true, kNone},  {R::None, false, kNone}},
+        /* Path */      {{R::Own, false, kAll},   {R::Text, false, kAll},   {R::Xml, false, kNone}, {R::None, false, kNone}},
+    };
+    // clang-format on
+    if (kind == FileKind::None)
+        return {};
+    const Cell& cell = kTable[int(source)][int(kind) - 1];
+    if (cell.reader == Reader::None)
+        return {};
+    return {cell.reader, cell.givenSlot ? slot : -1, cell.params == kAll || (cell.params == kRowOne && row == 1)};
 }
 
 void callReader(Korvane& engine, const ReaderCall& call, const char* path) {
