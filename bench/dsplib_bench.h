@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -29,6 +30,42 @@ inline std::vector<float> tone(long n, double rate = kRate) {
 inline void per_sample(benchmark::State& state, long n) {
     state.counters["per_sample"] =
         benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// nbr_chn channels of the test tone, and the pointer arrays a breed takes.
+// refill() puts the tone back, so that every iteration filters the same
+// signal rather than what the last one left.
+class Channels {
+public:
+    Channels(int nbr_chn, long n) : _src(tone(n)), _buf(std::size_t(nbr_chn), _src) {
+        for (auto& c : _buf) {
+            _ptr.push_back(c.data());
+        }
+    }
+    float* const* ptr() { return _ptr.data(); }
+    long size() const { return long(_src.size()); }
+    void refill() {
+        for (auto& c : _buf) {
+            std::copy(_src.begin(), _src.end(), c.begin());
+        }
+    }
+
+private:
+    std::vector<float> _src;
+    std::vector<std::vector<float>> _buf;
+    std::vector<float*> _ptr;
+};
+
+// Drives a breed the way the filter module does: an update when one is
+// due, then chunks of 64, in place.
+template <class Breed>
+void run_chunks(Breed& breed, Channels& chn) {
+    for (long p = 0; p < chn.size(); p += kChunk) {
+        if (breed.is_update_needed()) {
+            breed.update_filter();
+        }
+        breed.process_block(chn.ptr(), chn.ptr(), p, p + kChunk < chn.size() ? p + kChunk : chn.size());
+    }
 }
 
 } // namespace dsplib_bench

@@ -27,14 +27,16 @@ bool clean(float v) {
 } // namespace
 
 FilterMoogSse::FilterMoogSse()
-    : _stage_arr{}, _in_old(0.0f), _fdbk(0.0f), _coef_a(-0.86678845f), _coef_b(0.066605784f), _gain_tgt(1.0f),
-      _gain_cur(1.0f), _gain_smooth(0.00390625f), _sample_freq(44100.0f), _freq(1000.0f), _reso(0.0f) {}
+    : _stage_arr{}, _in_old(0.0f), _shaper_in(0.125f), _fdbk(0.0f), _coef_a(-0.86678845f), _coef_b(0.066605784f),
+      _gain_tgt(1.0f), _gain_cur(1.0f), _gain_smooth(0.00390625f), _sample_freq(44100.0f), _freq(1000.0f), _reso(0.0f) {
+}
 
 void FilterMoogSse::clear_buffers() {
     for (float& y : _stage_arr) {
         y = 0.0f;
     }
     _in_old = 0.0f;
+    _shaper_in = 0.125f;
 }
 
 void FilterMoogSse::update_coef() {
@@ -76,7 +78,7 @@ void FilterMoogSse::process_block_fm(float* dst, const float* src, const float* 
     for (long i = 0; i < nbr_spl; ++i) {
         _freq = freq_arr[i];
         r.set_coefs(compute_coef_fast(_freq));
-        dst[i] = r.step(src[i], hook);
+        r.step(Ss::load(src + i), hook).store(dst + i);
     }
     r.store(*this);
 }

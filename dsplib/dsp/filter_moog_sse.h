@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dsplib/math/cst_sse.h"
 #include "engine/dsp/flush_denormals_scope.h"
 
 #include <xmmintrin.h>
@@ -21,75 +20,141 @@ public:
         float gain_tgt;
     };
 
-    // Hook of a plain ladder: the feedback and the stage memories pass.
+    // A float in lane 0 of a vector, the other lanes unused: the ladder's
+    // scalar arithmetic in the vector unit, so that min, max and abs need
+    // no branch and no trip through the integer registers.
+    struct Ss {
+        __m128 v;
+
+        static Ss of(float f) { return {_mm_set_ss(f)}; }
+        static Ss load(const float* p) { return {_mm_load_ss(p)}; }
+        float f() const { return _mm_cvtss_f32(v); }
+        void store(float* p) const { _mm_store_ss(p, v); }
+
+        friend Ss operator+(Ss a, Ss b) { return {_mm_add_ss(a.v, b.v)}; }
+        friend Ss operator-(Ss a, Ss b) { return {_mm_sub_ss(a.v, b.v)}; }
+        friend Ss operator*(Ss a, Ss b) { return {_mm_mul_ss(a.v, b.v)}; }
+        static Ss min(Ss a, Ss b) { return {_mm_min_ss(a.v, b.v)}; }
+        static Ss max(Ss a, Ss b) { return {_mm_max_ss(a.v, b.v)}; }
+        static Ss abs(Ss a) { return {_mm_andnot_ps(_mm_set_ss(-0.0f), a.v)}; }
+    };
+
+    // What the hook of a step works with: the shaped feedback s, the
+    // step's feedback gain k and input coefficient b, the input u and the
+    // input stage's other terms c0 = b u + b x[-1] - a y'0.
+    struct Feed {
+        Ss s;
+        Ss k;
+        Ss b;
+        Ss u;
+        Ss c0;
+    };
+
+    // Hook of a plain ladder: the feedback k s as it is, the third stage's
+    // memory passes.
     struct NoHook {
-        float feedback(float fb) const { return fb; }
-        __m128 stages(__m128 y) const { return y; }
+        // The ladder input x = u - k s and the first stage's output
+        // y0 = b x + ... = c0 - (b k) s, the latter straight from s.
+        void feed(const Feed& f, Ss& x, Ss& y0) const {
+            x = f.u - f.k * f.s;
+            y0 = f.c0 - (f.b * f.k) * f.s;
+        }
+        Ss stage2(Ss y2) const { return y2; }
     };
 
     // The state of a run of samples, held in registers.
     class Runner {
     public:
         explicit Runner(const FilterMoogSse& f)
-            : _y(_mm_load_ps(f._stage_arr)), _in_old(f._in_old), _gain_cur(f._gain_cur),
-              _gain_smooth(f._gain_smooth), _k{f._fdbk, f._coef_a, f._coef_b, f._gain_tgt} {}
+            : _y{Ss::of(f._stage_arr[0]), Ss::of(f._stage_arr[1]), Ss::of(f._stage_arr[2]), Ss::of(f._stage_arr[3])},
+              _in_old(Ss::of(f._in_old)), _shaper_in(Ss::of(f._shaper_in)), _gain_cur(Ss::of(f._gain_cur)),
+              _gain_smooth(Ss::of(f._gain_smooth)) {
+            set_coefs({f._fdbk, f._coef_a, f._coef_b, f._gain_tgt});
+        }
 
-        void set_coefs(const Coefs& k) { _k = k; }
-        const Coefs& coefs() const { return _k; }
+        void set_coefs(const Coefs& k) {
+            _fdbk = Ss::of(k.fdbk);
+            _a = Ss::of(k.a);
+            _b = Ss::of(k.b);
+            _gain_tgt = Ss::of(k.gain_tgt);
+        }
+        Coefs coefs() const { return {_fdbk.f(), _a.f(), _b.f(), _gain_tgt.f()}; }
 
-        // One sample through the ladder. The hook may move the shaped
-        // feedback and the stage memories before the stages read them.
+        // One sample through the ladder. The hook turns the shaped feedback
+        // into the ladder input and may move the third stage's memory before
+        // the stages read it. The sums are grouped so that the chain from
+        // one sample's last stage to the next one's stays short; each memory
+        // is limited on its own, as soon as it is known.
         template <class Hook>
-        float step(float u, const Hook& hook) {
-            using math::CstSse;
-            _gain_cur = (_k.gain_tgt - _gain_cur) * _gain_smooth + _gain_cur;
+        Ss step(Ss u, const Hook& hook) {
+            _gain_cur = (_gain_tgt - _gain_cur) * _gain_smooth + _gain_cur;
 
-            float y[4];
-            _mm_storeu_ps(y, _y);
-            float e = y[3] + 0.125f;
-            e = e < -1.0f ? -1.0f : (e > 1.0f ? 1.0f : e);
-            const float ae = e < 0.0f ? -e : e;
-            const float s = ((ae - e * e) * e + e) - 0.138671875f;
-            const float x = u - hook.feedback(_k.fdbk * s);
+            const Ss l0 = limit(_y[0]);
+            const Ss l1 = limit(_y[1]);
+            const Ss l2 = limit(hook.stage2(_y[2]));
+            const Ss l3 = limit(_y[3]);
+            const Ss b = _b;
+            const Ss a = _a;
+            const Ss c0 = (_in_old * b - a * l0) + u * b;
+            const Ss c1 = l0 * b - a * l1;
+            const Ss c2 = l1 * b - a * l2;
+            const Ss c3 = l2 * b - a * l3;
 
-            // Beyond +-1 a memory is pulled back by half the square of the
-            // excess; the excess is held to +-1, so the curve levels off at
-            // +-1.5 instead of turning back.
-            const __m128 ym = hook.stages(_y);
-            const __m128 c = _mm_min_ps(_mm_max_ps(ym, CstSse::_one_neg), CstSse::_one);
-            __m128 d = _mm_sub_ps(ym, c);
-            d = _mm_min_ps(_mm_max_ps(d, CstSse::_one_neg), CstSse::_one);
-            const __m128 dd = _mm_mul_ps(_mm_mul_ps(CstSse::_half, d), _mm_and_ps(d, CstSse::_mask_abs));
-            float l[4];
-            _mm_storeu_ps(l, _mm_sub_ps(_mm_add_ps(c, d), dd));
+            // Feedback shaper on the last stage, offset by 1/8; 0.138671875
+            // is its value at 1/8, so a silent ladder feeds back 0.
+            const Ss e = clamp1(_shaper_in);
+            const Ss s = (Ss::abs(e) - e * e) * e + (e - Ss::of(0.138671875f));
 
-            const float b = _k.b;
-            const float a = _k.a;
-            const float y0 = (_in_old + x) * b - a * l[0];
-            const float y1 = (y0 + l[0]) * b - a * l[1];
-            const float y2 = (y1 + l[1]) * b - a * l[2];
-            const float y3 = (y2 + l[2]) * b - a * l[3];
-            _y = _mm_setr_ps(y0, y1, y2, y3);
+            Ss x;
+            Ss y0;
+            hook.feed(Feed{s, _fdbk, b, u, c0}, x, y0);
+            const Ss y1 = y0 * b + c1;
+            const Ss y2 = y1 * b + c2;
+            const Ss y2b = y2 * b;
+            const Ss y3 = y2b + c3;
+            _shaper_in = y2b + (c3 + Ss::of(0.125f));
+            _y[0] = y0;
+            _y[1] = y1;
+            _y[2] = y2;
+            _y[3] = y3;
             _in_old = x;
             return _gain_cur * y3;
         }
 
         void store(FilterMoogSse& f) const {
-            _mm_store_ps(f._stage_arr, _y);
-            f._in_old = _in_old;
-            f._gain_cur = _gain_cur;
-            f._fdbk = _k.fdbk;
-            f._coef_a = _k.a;
-            f._coef_b = _k.b;
-            f._gain_tgt = _k.gain_tgt;
+            for (int i = 0; i < 4; ++i) {
+                f._stage_arr[i] = _y[i].f();
+            }
+            f._in_old = _in_old.f();
+            f._shaper_in = _shaper_in.f();
+            f._gain_cur = _gain_cur.f();
+            f._fdbk = _fdbk.f();
+            f._coef_a = _a.f();
+            f._coef_b = _b.f();
+            f._gain_tgt = _gain_tgt.f();
         }
 
     private:
-        __m128 _y;
-        float _in_old;
-        float _gain_cur;
-        float _gain_smooth;
-        Coefs _k;
+        static Ss clamp1(Ss v) { return Ss::min(Ss::max(v, Ss::of(-1.0f)), Ss::of(1.0f)); }
+
+        // Beyond +-1 a memory is pulled back by half the square of the
+        // excess; the excess is held to +-1, so the curve levels off at
+        // +-1.5 instead of turning back.
+        static Ss limit(Ss y) {
+            const Ss c = clamp1(y);
+            const Ss d = clamp1(y - c);
+            return (c + d) - Ss::of(0.5f) * d * Ss::abs(d);
+        }
+
+        Ss _y[4];
+        Ss _in_old;
+        Ss _shaper_in;
+        Ss _gain_cur;
+        Ss _gain_smooth;
+        Ss _fdbk;
+        Ss _a;
+        Ss _b;
+        Ss _gain_tgt;
     };
 
     FilterMoogSse();
@@ -135,7 +200,7 @@ public:
         FlushDenormalsScope flush;
         Runner r(*this);
         for (long i = 0; i < nbr_spl; ++i) {
-            dst[i] = r.step(src[i], hook);
+            r.step(Ss::load(src + i), hook).store(dst + i);
         }
         r.store(*this);
     }
@@ -154,7 +219,7 @@ public:
             g += inc;
             f = float(g);
             r.set_coefs(compute_coef_fast(f));
-            data[i] = r.step(data[i], hook);
+            r.step(Ss::load(data + i), hook).store(data + i);
         }
         r.store(*this);
         _freq = f;
@@ -166,6 +231,8 @@ public:
 private:
     float _stage_arr[4];
     float _in_old;
+    // The last stage plus 1/8, as the shaper takes it next.
+    float _shaper_in;
     float _fdbk;
     float _coef_a;
     float _coef_b;

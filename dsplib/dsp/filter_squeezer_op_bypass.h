@@ -1,6 +1,6 @@
 #pragma once
 
-#include <xmmintrin.h>
+#include "dsplib/dsp/filter_moog_sse.h"
 
 namespace ohm::dsp {
 
@@ -12,7 +12,7 @@ public:
     class Runner {
     public:
         explicit Runner(const FilterSqueezerOpBypass& /*op*/) {}
-        __m128 apply(__m128 y) const { return y; }
+        FilterMoogSse::Ss apply(FilterMoogSse::Ss y2) const { return y2; }
     };
 };
 

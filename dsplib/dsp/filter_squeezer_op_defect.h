@@ -1,8 +1,7 @@
 #pragma once
 
-#include "dsplib/math/cst_sse.h"
+#include "dsplib/dsp/filter_moog_sse.h"
 
-#include <limits>
 #include <xmmintrin.h>
 
 namespace ohm::dsp {
@@ -14,19 +13,18 @@ public:
     void config(float fatness, float reso) { _thr = 1.25f - fatness - 0.125f * reso; }
     float get_thr() const { return _thr; }
 
-    // The threshold as a vector for a run of samples; the other lanes can
-    // never be passed.
+    // The threshold held for a run of samples.
     class Runner {
     public:
-        explicit Runner(const FilterSqueezerOpDefect& op) : _thr(_mm_setr_ps(kNever, kNever, op._thr, kNever)) {}
-        __m128 apply(__m128 y) const {
-            using math::CstSse;
-            const __m128 over = _mm_cmpgt_ps(_mm_and_ps(y, CstSse::_mask_abs), _thr);
-            return _mm_xor_ps(y, _mm_and_ps(over, CstSse::_mask_sign));
+        explicit Runner(const FilterSqueezerOpDefect& op) : _thr(_mm_set_ss(op._thr)) {}
+        // Without a branch: a sign mask where the magnitude passes.
+        FilterMoogSse::Ss apply(FilterMoogSse::Ss y2) const {
+            const __m128 sign = _mm_set_ss(-0.0f);
+            const __m128 over = _mm_cmpgt_ss(_mm_andnot_ps(sign, y2.v), _thr);
+            return {_mm_xor_ps(y2.v, _mm_and_ps(over, sign))};
         }
 
     private:
-        static constexpr float kNever = std::numeric_limits<float>::infinity();
         __m128 _thr;
     };
 

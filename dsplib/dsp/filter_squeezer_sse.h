@@ -39,28 +39,36 @@ public:
     }
 
 private:
+    // The feedback k s pulled towards its grid, fb' = (1 - mix) k s +
+    // mix step n with n the whole number nearest to k s / step, grouped so
+    // that the grid adds little to the chain between samples.
     class Hook {
     public:
-        explicit Hook(const FilterSqueezerSse& f)
-            : _step(f._quant_step), _step_inv(f._quant_step_inv), _mix(f._quant_mix), _op(f._op) {}
+        using Ss = FilterMoogSse::Ss;
 
-        float feedback(float fb) const {
-            const float q = _step * nearest(fb * _step_inv);
-            return (q - fb) * _mix + fb;
+        explicit Hook(const FilterSqueezerSse& f)
+            : _step_inv(Ss::of(f._quant_step_inv)), _keep(Ss::of(1.0f - f._quant_mix)),
+              _mix_step(Ss::of(f._quant_mix * f._quant_step)), _op(f._op) {}
+
+        void feed(const FilterMoogSse::Feed& f, Ss& x, Ss& y0) const {
+            const Ss p = f.k * _keep;
+            const Ss n = nearest((f.k * _step_inv) * f.s);
+            x = (f.u - p * f.s) - _mix_step * n;
+            y0 = (f.c0 - (f.b * p) * f.s) - (f.b * _mix_step) * n;
         }
-        __m128 stages(__m128 y) const { return _op.apply(y); }
+        Ss stage2(Ss y2) const { return _op.apply(y2); }
 
     private:
-        // Ties to even, as the default rounding mode does.
-        static float nearest(float v) {
-            constexpr float kBig = 8388608.0f; // from here on floats are whole
-            const float big = v < 0.0f ? -kBig : kBig;
-            return (v < 0.0f ? -v : v) < kBig ? (v + big) - big : v;
+        // Ties to even below 2^22, as the default rounding mode does; the
+        // feedback never comes near that.
+        static Ss nearest(Ss v) {
+            const Ss shift = Ss::of(12582912.0f); // 1.5 x 2^23
+            return (v + shift) - shift;
         }
 
-        float _step;
-        float _step_inv;
-        float _mix;
+        Ss _step_inv;
+        Ss _keep;
+        Ss _mix_step;
         typename Op::Runner _op;
     };
 

@@ -77,9 +77,9 @@ TEST(FilterBreedSqueezer, FatnessSurvivesAChannelCountChange) {
     EXPECT_TRUE(changed.is_using_fatness());
 }
 
-// The squeezer's ladder step written out plainly: the shaped feedback
-// pulled towards its grid, the op on the third stage, then the limited
-// memories through the four stages.
+// The squeezer's ladder step written out plainly, summed in the filter's
+// order: the shaped feedback pulled towards its grid, the op on the third
+// stage, the limited memories through the four stages.
 class Model {
 public:
     Model(const FilterSqueezerSse<FilterSqueezerOpDefect>& f, float fatness) {
@@ -96,11 +96,6 @@ public:
 
     float tick(float u) {
         _gain = (_gain_tgt - _gain) * _smooth + _gain;
-        const float e = std::clamp(_y[3] + 0.125f, -1.0f, 1.0f);
-        const float s = ((std::fabs(e) - e * e) * e + e) - 0.138671875f;
-        float fb = _k * s;
-        fb = (_step * std::nearbyint(fb / _step) - fb) * _mix + fb;
-        const float x = u - fb;
         if (std::fabs(_y[2]) > _thr) {
             _y[2] = -_y[2];
         }
@@ -110,10 +105,20 @@ public:
             const float d = std::clamp(_y[i] - c, -1.0f, 1.0f);
             l[i] = (c + d) - 0.5f * d * std::fabs(d);
         }
-        _y[0] = (_in_old + x) * _b - _a * l[0];
-        _y[1] = (_y[0] + l[0]) * _b - _a * l[1];
-        _y[2] = (_y[1] + l[1]) * _b - _a * l[2];
-        _y[3] = (_y[2] + l[2]) * _b - _a * l[3];
+        const float e = std::clamp(_e, -1.0f, 1.0f);
+        const float s = (std::fabs(e) - e * e) * e + (e - 0.138671875f);
+        // fb = k s, pulled 'mix' of the way to step x nearest(fb / step).
+        const float n = std::nearbyint((_k / _step) * s);
+        const float keep = _k * (1.0f - _mix);
+        const float grid = _mix * _step;
+        const float x = (u - keep * s) - grid * n;
+        const float c0 = (_in_old * _b - _a * l[0]) + u * _b;
+        _y[0] = (c0 - (_b * keep) * s) - (_b * grid) * n;
+        _y[1] = _y[0] * _b + (l[0] * _b - _a * l[1]);
+        _y[2] = _y[1] * _b + (l[1] * _b - _a * l[2]);
+        const float c3 = l[2] * _b - _a * l[3];
+        _y[3] = _y[2] * _b + c3;
+        _e = _y[2] * _b + (c3 + 0.125f);
         _in_old = x;
         return _gain * _y[3];
     }
@@ -121,6 +126,7 @@ public:
 private:
     float _y[4] = {};
     float _in_old = 0.0f;
+    float _e = 0.125f;
     float _gain = 1.0f;
     float _k, _a, _b, _gain_tgt, _smooth, _step, _mix, _thr;
 };
