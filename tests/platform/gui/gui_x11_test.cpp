@@ -91,8 +91,9 @@ public:
 };
 
 // Pumps the frame's idle until the condition holds (or two seconds pass).
+// Generous: sanitizer builds on a busy machine answer slowly.
 bool pumpUntil(CFrame* frame, const std::function<bool()>& done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end) {
         if (frame)
             frame->idle();
