@@ -43,6 +43,9 @@ void Gravelin3Editor::createPatternSelector() {
     m_patternSelector->setActivePix(active);
     m_patternSelector->setSelectorNormalPix(tabs);
     m_patternSelector->setSelectorActivePix(tabsActive);
+    m_patternSelector->m_rightClickCallback = [this](int pattern, const CPoint& where) {
+        showMenuPatternSelector(pattern, where);
+    };
     m_controls[kTriggerPt] = m_patternSelector;
     frame->addView(m_patternSelector);
 }

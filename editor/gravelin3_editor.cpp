@@ -33,6 +33,7 @@ constexpr double kMaxShownTempo = 1000.0;
 Gravelin3Editor::Gravelin3Editor(Korvane* effect) : AEffGUIEditor(effect), m_effect(effect) {
     rect = m_rect;
     effect->setEditor(this);
+    initCurrentPresetList();
     editor_fonts::registerBundleFonts();
 }
 
@@ -69,6 +70,7 @@ bool Gravelin3Editor::open(void* parentWindow) {
     m_bitmaps = &bitmaps;
     frame->setBackground(bitmaps.get("background.png"));
     EditorLayout::build(*this);
+    createPresetMenu();
     if (m_patternNameDisplay) {
         const auto name = m_effect->currentPatternName();
         m_patternNameDisplay->setText(name ? *name : "Zudoroza");
@@ -333,9 +335,13 @@ void Gravelin3Editor::valueChanged(CControl* control) {
     if (!control)
         return;
     // The logo menu chooses pattern files, not a parameter.
-    if (control == m_logoMenu)
+    if (control == m_logoMenu) {
+        setPatternFromMenu();
         return;
+    }
     m_effect->setParameterAutomated(control->getTag(), control->getValue());
+    if (control == m_patternSelector)
+        confirmPatternSwitch(int(control->getValue() * 32.0f));
 }
 
 void Gravelin3Editor::beginEdit(int32_t index) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "editor/editor_mailbox.h"
+#include "editor/pattern_browser.h"
 #include "platform/gui/aeffguieditor.h"
 #include "platform/gui/ccontrol.h"
 
@@ -36,6 +37,10 @@ class OctaveBox;
 class Menu;
 struct EditorLayout;
 class BitmapCache;
+
+namespace popup_menus {
+enum class MenuKind;
+}
 
 namespace VSTGUI {
 class COptionMenu;
@@ -75,6 +80,40 @@ public:
     void internalPlay();
     void internalStop();
 
+    // Step editing, bar paging and the pattern tools (editor_editing.cpp).
+    void setAccent(int column, float value);
+    void setSlide(int column, float value);
+    void setNote(int column, int note);
+    void setOctave(int column, int octave);
+    void setStep(int column, float value);
+    void switchBar(int bar, float value);
+    void setStepEditable(int, float value);
+    void patternClear();
+    void patternRandom();
+    void patternCopy();
+    void patternPaste();
+    void transposeDown();
+    void transposeUp();
+    void shiftStepLeft();
+    void shiftStepRight();
+
+    // Pop-up menus, import and export, the pattern folder (editor_menus.cpp).
+    void showDistoSelector(int, const VSTGUI::CPoint& where);
+    void showMenuRandom(int, const VSTGUI::CPoint& where);
+    void showMenuImport(int, const VSTGUI::CPoint& where);
+    void showMenuExport(int, const VSTGUI::CPoint& where);
+    void showMenuPatternSelector(int pattern, const VSTGUI::CPoint& where);
+    void processContextMenu(Menu* menu, int row);
+    void exportPattern();
+    void importPattern();
+    void importPattern2(int row, int slot);
+    void importPattern3(int slot);
+    void importPattern4(const std::string& path);
+    void nextPattern();
+    void previousPattern();
+    void setPatternFromMenu();
+    const pattern_browser::PresetList& presets() const { return m_presets; }
+
     bool isWindowOpen() const { return m_isOpen.load(std::memory_order_acquire); }
     VSTGUI::CControl* controlOf(int index) const;
     int currentBar() const { return m_currentBar; }
@@ -104,6 +143,12 @@ private:
     void lockBarButtons(bool locked);
     void showTempo();
     void blinkRecord();
+    bool columnReady(int column) const;
+    void confirmPatternSwitch(int slot);
+    void showMenu(popup_menus::MenuKind kind, Menu*& slot, const VSTGUI::CPoint& where, int pattern = 1);
+    void removeMenu(Menu*& slot);
+    void initCurrentPresetList();
+    void createPresetMenu();
 
     vst2::ERect m_rect{0, 0, kHeight, kWidth};
     Korvane* m_effect;
@@ -172,8 +217,8 @@ private:
     Menu* m_patternMenu = nullptr;
     VSTGUI::COptionMenu* m_logoMenu = nullptr;
 
-    std::vector<std::string> m_presetList;
-    int m_presetIndex = 0;
+    // The pattern files forward and backward walk (m_presetList, m_presetIndex).
+    pattern_browser::PresetList m_presets;
     int m_currentBar = 0;
     bool m_stepEdit = false;
     int m_blinkCounter = 0;

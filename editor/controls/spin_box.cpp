@@ -112,6 +112,9 @@ CMouseEventResult SpinBox::onMouseDown(CPoint& where, const CButtonState& button
         return kMouseEventHandled;
     int y = int(where.y - m_size.top);
     int half = int(m_size.getHeight() * 0.5);
+    // "Up" at the top of the range would only report the maximum again.
+    if (y <= half && m_count.value >= m_count.maximum)
+        return kMouseEventHandled;
     m_count.press(y <= half);
     report();
     setDirty(true);
