@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 // Shared by the DSP library's benchmarks: signals at 44100 Hz handed over in
@@ -66,6 +67,25 @@ void run_chunks(Breed& breed, Channels& chn) {
         }
         breed.process_block(chn.ptr(), chn.ptr(), p, p + kChunk < chn.size() ? p + kChunk : chn.size());
     }
+}
+
+// Times a breed over the channels, an iteration per block. Moving: the
+// frequency swaps between f and f_alt every iteration, so each block
+// starts with a change.
+template <class Breed>
+void time_breed(benchmark::State& state, Breed& breed, Channels& chn, double f, double f_alt, bool moving) {
+    breed.set_freq(f);
+    for (auto _ : state) {
+        chn.refill();
+        if (moving) {
+            std::swap(f, f_alt);
+            breed.set_freq(f);
+        }
+        run_chunks(breed, chn);
+        benchmark::DoNotOptimize(chn.ptr()[0]);
+        benchmark::ClobberMemory();
+    }
+    per_sample(state, chn.size());
 }
 
 } // namespace dsplib_bench

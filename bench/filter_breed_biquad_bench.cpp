@@ -21,20 +21,7 @@ void run(benchmark::State& state, FilterBreedBiquad::Type type, int nbr_stages, 
     b.set_reso(0.4);
     b.set_fatness(0.5);
     Channels chn(nbr_chn, kBlock);
-    run_chunks(b, chn);
-    run_chunks(b, chn);
-    double f = 1200.0;
-    for (auto _ : state) {
-        chn.refill();
-        if (moving) {
-            f = f == 1200.0 ? 1500.0 : 1200.0;
-            b.set_freq(f);
-        }
-        run_chunks(b, chn);
-        benchmark::DoNotOptimize(chn.ptr()[0]);
-        benchmark::ClobberMemory();
-    }
-    per_sample(state, kBlock);
+    time_breed(state, b, chn, 1200.0, 1500.0, moving);
 }
 
 void BM_LowPass4Mono(benchmark::State& state) {

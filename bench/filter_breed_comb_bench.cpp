@@ -16,22 +16,10 @@ void run(benchmark::State& state, FilterBreedComb::Polarity polarity, bool movin
     b.set_sample_freq(kRate);
     b.set_nbr_chn(1);
     b.set_flavor(polarity);
-    b.set_freq(220.0);
     b.set_reso(0.8);
     b.set_fatness(0.5);
     Channels chn(1, kBlock);
-    double f = 220.0;
-    for (auto _ : state) {
-        chn.refill();
-        if (moving) {
-            f = f == 220.0 ? 230.0 : 220.0;
-            b.set_freq(f);
-        }
-        run_chunks(b, chn);
-        benchmark::DoNotOptimize(chn.ptr()[0]);
-        benchmark::ClobberMemory();
-    }
-    per_sample(state, kBlock);
+    time_breed(state, b, chn, 220.0, 230.0, moving);
 }
 
 void BM_CombPositive(benchmark::State& state) {

@@ -23,22 +23,10 @@ void run(benchmark::State& state, bool moving) {
     b.set_tmp_buf(tmp.data());
     b.set_sample_freq(kRate);
     b.set_nbr_chn(1);
-    b.set_freq(1200.0);
     b.set_reso(0.6);
     b.set_fatness(0.7);
     Channels chn(1, kBlock);
-    double f = 1200.0;
-    for (auto _ : state) {
-        chn.refill();
-        if (moving) {
-            f = f == 1200.0 ? 1500.0 : 1200.0;
-            b.set_freq(f);
-        }
-        run_chunks(b, chn);
-        benchmark::DoNotOptimize(chn.ptr()[0]);
-        benchmark::ClobberMemory();
-    }
-    per_sample(state, kBlock);
+    time_breed(state, b, chn, 1200.0, 1500.0, moving);
 }
 
 template <class Breed>

@@ -46,13 +46,7 @@ void direct(benchmark::State& state, Breed& b, int nbr_chn) {
     b.set_tmp_buf(tmp.data());
     set_up(b, nbr_chn);
     Channels chn(nbr_chn, kBlock);
-    for (auto _ : state) {
-        chn.refill();
-        run_chunks(b, chn);
-        benchmark::DoNotOptimize(chn.ptr()[0]);
-        benchmark::ClobberMemory();
-    }
-    per_sample(state, kBlock);
+    time_breed(state, b, chn, 1200.0, 1200.0, false);
 }
 
 void BM_ModuleLowPass4(benchmark::State& state) {
