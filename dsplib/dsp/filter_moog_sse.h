@@ -41,23 +41,26 @@ public:
 
     // What the hook of a step works with: the shaped feedback s, the
     // step's feedback gain k and input coefficient b, the input u and the
-    // input stage's other terms c0 = b u + b x[-1] - a y'0.
+    // other terms of the first two stages, c0 = b u + b x[-1] - a y'0 and
+    // c1 = b y'0 - a y'1.
     struct Feed {
         Ss s;
         Ss k;
         Ss b;
         Ss u;
         Ss c0;
+        Ss c1;
     };
 
     // Hook of a plain ladder: the feedback k s as it is, the third stage's
     // memory passes.
     struct NoHook {
-        // The ladder input x = u - k s and the first stage's output
-        // y0 = b x + ... = c0 - (b k) s, the latter straight from s.
-        void feed(const Feed& f, Ss& x, Ss& y0) const {
+        // The ladder input x = u - k s and the first two stages' outputs,
+        // y0 = b x + ... = c0 - (b k) s straight from s, y1 = b y0 + c1.
+        void feed(const Feed& f, Ss& x, Ss& y0, Ss& y1) const {
             x = f.u - f.k * f.s;
             y0 = f.c0 - (f.b * f.k) * f.s;
+            y1 = y0 * f.b + f.c1;
         }
         Ss stage2(Ss y2) const { return y2; }
     };
@@ -107,8 +110,8 @@ public:
 
             Ss x;
             Ss y0;
-            hook.feed(Feed{s, _fdbk, b, u, c0}, x, y0);
-            const Ss y1 = y0 * b + c1;
+            Ss y1;
+            hook.feed(Feed{s, _fdbk, b, u, c0, c1}, x, y0, y1);
             const Ss y2 = y1 * b + c2;
             const Ss y2b = y2 * b;
             const Ss y3 = y2b + c3;

@@ -40,8 +40,7 @@ public:
 
 private:
     // The feedback k s pulled towards its grid, fb' = (1 - mix) k s +
-    // mix step n with n the whole number nearest to k s / step, grouped so
-    // that the grid adds little to the chain between samples.
+    // mix step n with n the whole number nearest to k s / step.
     class Hook {
     public:
         using Ss = FilterMoogSse::Ss;
@@ -50,11 +49,16 @@ private:
             : _step_inv(Ss::of(f._quant_step_inv)), _keep(Ss::of(1.0f - f._quant_mix)),
               _mix_step(Ss::of(f._quant_mix * f._quant_step)), _op(f._op) {}
 
-        void feed(const FilterMoogSse::Feed& f, Ss& x, Ss& y0) const {
+        // The grid's share reaches the second stage on its own path, so
+        // that the chain between samples grows by one subtraction only.
+        void feed(const FilterMoogSse::Feed& f, Ss& x, Ss& y0, Ss& y1) const {
             const Ss p = f.k * _keep;
             const Ss n = nearest((f.k * _step_inv) * f.s);
+            const Ss g0 = f.b * _mix_step;
+            const Ss lin0 = f.c0 - (f.b * p) * f.s;
             x = (f.u - p * f.s) - _mix_step * n;
-            y0 = (f.c0 - (f.b * p) * f.s) - (f.b * _mix_step) * n;
+            y0 = lin0 - g0 * n;
+            y1 = (lin0 * f.b + f.c1) - (g0 * f.b) * n;
         }
         Ss stage2(Ss y2) const { return _op.apply(y2); }
 

@@ -113,8 +113,9 @@ public:
         const float grid = _mix * _step;
         const float x = (u - keep * s) - grid * n;
         const float c0 = (_in_old * _b - _a * l[0]) + u * _b;
-        _y[0] = (c0 - (_b * keep) * s) - (_b * grid) * n;
-        _y[1] = _y[0] * _b + (l[0] * _b - _a * l[1]);
+        const float lin0 = c0 - (_b * keep) * s;
+        _y[0] = lin0 - (_b * grid) * n;
+        _y[1] = (lin0 * _b + (l[0] * _b - _a * l[1])) - ((_b * grid) * _b) * n;
         _y[2] = _y[1] * _b + (l[1] * _b - _a * l[2]);
         const float c3 = l[2] * _b - _a * l[3];
         _y[3] = _y[2] * _b + c3;
