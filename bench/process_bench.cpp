@@ -1,5 +1,7 @@
-// processReplacing at 44.1 kHz in 512-frame blocks with the default pattern
-// playing. "rtf" is audio seconds rendered per CPU second; "heap_bytes" is
+// processReplacing at 44.1 kHz with the default pattern playing, bare and
+// through every chain, in host blocks of 32, 512 and 8192 frames; every
+// iteration renders the same 8192 frames, so the times compare across block
+// sizes. "rtf" is audio seconds rendered per CPU second; "heap_bytes" is
 // what one instance holds after resume.
 #include "tests/support/engine_fixture.h"
 #include "tests/support/heap_hooks.h"
@@ -14,7 +16,8 @@ using testing_support::PlayHost;
 namespace {
 
 constexpr float kRate = 44100.0f;
-constexpr int kBlock = 512;
+constexpr int kFramesPerIteration = 8192;
+constexpr int kBlock = 512; // for the heap figure
 
 enum Chain { kBare, kOverdrive, kClipper, kValve, kCruncher, kDelay, kEverything };
 
@@ -52,29 +55,24 @@ void configure(Korvane& k, Chain chain) {
 }
 
 void BM_Process(benchmark::State& state) {
-    PlayHost h(kRate, kBlock);
+    const int block = int(state.range(1));
+    PlayHost h(kRate, block);
     h.events.reserve(1 << 20);
     configure(h.k(), Chain(state.range(0)));
     h.play(0.0);
-    h.run(kBlock * 64, kBlock); // past the crossfades and glides
+    h.run(512 * 64, block); // past the crossfades and glides
     for (auto _ : state) {
-        h.block(kBlock);
+        h.run(kFramesPerIteration, block);
         if (h.events.size() > (1u << 19))
             h.events.clear();
         benchmark::DoNotOptimize(h.left()[0]);
     }
     state.counters["rtf"] =
-        benchmark::Counter(double(state.iterations()) * kBlock / kRate, benchmark::Counter::kIsRate);
+        benchmark::Counter(double(state.iterations()) * kFramesPerIteration / kRate, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Process)
-    ->ArgName("chain")
-    ->Arg(kBare)
-    ->Arg(kOverdrive)
-    ->Arg(kClipper)
-    ->Arg(kValve)
-    ->Arg(kCruncher)
-    ->Arg(kDelay)
-    ->Arg(kEverything);
+    ->ArgNames({"chain", "block"})
+    ->ArgsProduct({{kBare, kOverdrive, kClipper, kValve, kCruncher, kDelay, kEverything}, {32, 512, 8192}});
 
 void BM_InstanceHeap(benchmark::State& state) {
     long long bytes = 0;

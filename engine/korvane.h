@@ -397,6 +397,11 @@ public:
         bool bandLimited = true;
         int blockLength = 0;
         bool midiDriven = false; // set while the MIDI-driven renderer runs the voice (voiceSample)
+        // The parameter values tune, cutBase and resoBase were worked out
+        // from (-1: none yet); a block whose values hold skips the sine and
+        // powers of two.
+        float tuneFrom = -1, cutFrom = -1, resoFrom = -1;
+        float cutBase = 0;
     };
     VoiceBlock m_voiceBlock;
 

@@ -3,6 +3,8 @@
 #include "engine/korvane.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -84,11 +86,20 @@ void Korvane::midiNoteOff(int note, int frame) {
 }
 
 void Korvane::queueDelayedNoteOffs(int n) {
-    for (int note = 0; note < kMidiNotes; ++note) {
-        if (!m_delayedNoteOff[std::size_t(note)])
+    // Eight flags at a time: nearly every block has none.
+    constexpr int kWord = int(sizeof(std::uint64_t));
+    static_assert(kMidiNotes % kWord == 0 && sizeof(bool) == 1);
+    for (int first = 0; first < kMidiNotes; first += kWord) {
+        std::uint64_t flags;
+        std::memcpy(&flags, &m_delayedNoteOff[std::size_t(first)], sizeof flags);
+        if (flags == 0)
             continue;
-        m_delayedNoteOff[std::size_t(note)] = false;
-        midiNoteOff(note, n / 2);
+        for (int note = first; note < first + kWord; ++note) {
+            if (!m_delayedNoteOff[std::size_t(note)])
+                continue;
+            m_delayedNoteOff[std::size_t(note)] = false;
+            midiNoteOff(note, n / 2);
+        }
     }
 }
 

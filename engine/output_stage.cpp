@@ -103,10 +103,19 @@ void Korvane::processGlobalVolume(float** out, int n) {
     const float volume = storedParam(kVolume);
     float* left = out[0];
     float* right = out[1];
+    const auto limited = [](float v) { return std::isfinite(v) ? std::clamp(v, -kOutputLimit, kOutputLimit) : 0.0f; };
+    // Once the smoother rests on the volume the gain is one number, and the
+    // block is a plain product.
+    if (m_volumeSmoother.holds(volume)) {
+        const float g = m_volumeSmoother.value();
+        for (int i = 0; i < n; ++i) {
+            left[i] = limited(left[i] * g);
+            right[i] = limited(right[i] * g);
+        }
+        return;
+    }
     for (int i = 0; i < n; ++i) {
-        const float l = left[i] * m_volumeSmoother.process(volume);
-        const float r = right[i] * m_volumeSmoother.process(volume);
-        left[i] = std::isfinite(l) ? std::clamp(l, -kOutputLimit, kOutputLimit) : 0.0f;
-        right[i] = std::isfinite(r) ? std::clamp(r, -kOutputLimit, kOutputLimit) : 0.0f;
+        left[i] = limited(left[i] * m_volumeSmoother.process(volume));
+        right[i] = limited(right[i] * m_volumeSmoother.process(volume));
     }
 }

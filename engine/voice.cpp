@@ -58,12 +58,21 @@ void Korvane::voiceBlockSetup(double sr, int n) {
 
     b.r = VoiceReal(44100) / sr;
     b.tuning = tuning;
-    b.tune = exp2f(2.0f * tuning - 1.0f);
-    const float cutBase = exp2f((exp2f(cut * 0.5f) - 1.0f) * 0.8f) - 0.987f;
+    if (tuning != b.tuneFrom) {
+        b.tune = exp2f(2.0f * tuning - 1.0f);
+        b.tuneFrom = tuning;
+    }
+    if (cut != b.cutFrom) {
+        b.cutBase = exp2f((exp2f(cut * 0.5f) - 1.0f) * 0.8f) - 0.987f;
+        b.cutFrom = cut;
+    }
     // A frequency that glided far stays a number; the filter clamps the cutoff.
     const VoiceReal freq = std::isfinite(m_oscFreq) ? m_oscFreq : 0.0;
-    b.keyCut = freq / sr * 0.33f + cutBase;
-    b.resoBase = VoiceReal((sinl(reso * 1.5707963265L) * 75 + 25) / 100);
+    b.keyCut = freq / sr * 0.33f + b.cutBase;
+    if (reso != b.resoFrom) {
+        b.resoBase = VoiceReal((sinl(reso * 1.5707963265L) * 75 + 25) / 100);
+        b.resoFrom = reso;
+    }
     b.accentDepth = accent * 0.65f;
     b.decay = decay * 0.0005f + 0.9995f;
     b.envDepth = envMod;

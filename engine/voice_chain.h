@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace voice_detail {
@@ -30,22 +31,26 @@ using VoiceBlock = Korvane::VoiceBlock;
 // as two doubles: x87 stores 80 bits slowly, while hi = v rounded and
 // lo = v - hi (exact, at most 11 bits) are plain double moves, and hi + lo
 // gives v back exactly. Exact from 2^-969 up to the largest double, which
-// holds the amplitude, resonance and gain it carries. In SSE registers it
-// is the value itself.
+// holds the amplitude, accent and level it carries. In SSE registers it is
+// the value itself.
 struct HeldSplit {
     double hi, lo;
-    void set(long double v) {
-        hi = double(v);
-        lo = double(v - hi);
-    }
-    long double get() const { return static_cast<long double>(hi) + lo; }
 };
-struct HeldPlain {
-    VoiceReal v;
-    void set(VoiceReal x) { v = x; }
-    VoiceReal get() const { return v; }
-};
-using Held = std::conditional_t<kExtendedPrecision, HeldSplit, HeldPlain>;
+using Held = std::conditional_t<kExtendedPrecision, HeldSplit, VoiceReal>;
+
+inline void hold(HeldSplit& h, long double v) {
+    h.hi = double(v);
+    h.lo = double(v - h.hi);
+}
+inline long double held(const HeldSplit& h) {
+    return static_cast<long double>(h.hi) + h.lo;
+}
+inline void hold(double& h, double v) {
+    h = v;
+}
+inline double held(double h) {
+    return h;
+}
 
 // A phase past a whole cycle, back inside it (voice.cpp).
 VoiceReal wrapPhase(VoiceReal phase);
@@ -88,16 +93,17 @@ inline double cutoffOctaves(VoiceReal bias, VoiceReal filterEnv, VoiceReal accen
     return double((bias - b.envOffset) + filterEnv * b.envDepth + accentEnv * b.accentDepth);
 }
 
-// The resonance q from the smoothed accent.
-template <bool Square>
-inline VoiceReal resonance(VoiceReal accentGain, const VoiceBlock& b) {
-    const VoiceReal q = accentGain * b.accentReso + b.resoBase;
+// The resonance q from the smoothed accent (R: VoiceReal or Lanes, as for
+// the filter's steps).
+template <bool Square, class R>
+inline R resonance(R accentGain, const VoiceBlock& b) {
+    const R q = accentGain * b.accentReso + b.resoBase;
     return Square ? q : q * 1.1f;
 }
 
 // The filter's resonance argument from q.
-template <bool Square>
-inline VoiceReal filterReso(VoiceReal q) {
+template <bool Square, class R>
+inline R filterReso(R q) {
     return q * (Square ? kFilterResoSquare : kFilterResoSaw);
 }
 
@@ -111,21 +117,100 @@ inline VoiceReal smoothAndBlock(tbiquadFIR& smoother, tbiquad& dcBlocker, VoiceR
 
 // The gain stage after the filter, from q and the accent and note level
 // term; the soft clipper follows it.
-template <bool Square>
-inline VoiceReal voiceGain(VoiceReal q, VoiceReal level) {
+template <bool Square, class R>
+inline R voiceGain(R q, R level) {
     return ((1 - q) * 1.5f + 1) * (Square ? 1.0f : 1.5f) * level;
 }
 
-inline VoiceReal accentLevelTerm(VoiceReal accentGain, VoiceReal noteLevel) {
+template <class R>
+inline R accentLevelTerm(R accentGain, R noteLevel) {
     return (1 + 3.0f * accentGain) * noteLevel * 0.26666668f;
+}
+
+// The filter's gains of one sample (or lanes of them) from its smoothed
+// accent g, note level, cutoff octaves and key-tracking term, and its
+// output gain.
+template <bool Square, bool UnitRate, class R>
+inline VoiceFilterGainsOf<R> sampleGains(R g, R level, LaneDouble<R> octaves, R track, R& outGain,
+                                         const VoiceBlock& b) {
+    const R q = resonance<Square>(g, b);
+    outGain = voiceGain<Square>(q, accentLevelTerm(g, level));
+    const R f = tolvik_cutoff(b.keyCut * exp2FromTable(octaves));
+    return tolvik_gains<UnitRate>(f, tolvik_warp(f), filterReso<Square>(q), tolvik_track(track, b.filterRate),
+                                  b.filterRate);
+}
+
+// The filter's maps of a run, one array per entry.
+template <class R>
+struct MapArrays {
+    R a00[kSubBlock], a01[kSubBlock], a10[kSubBlock], a11[kSubBlock], b0[kSubBlock], b1[kSubBlock];
+
+    VoiceFilterMap at(int j) const { return {a00[j], a01[j], a10[j], a11[j], b0[j], b1[j]}; }
+
+    // The map of sample j (of samples j, j + 1 for Lanes) from its gains.
+    template <class G>
+    void store(int j, const VoiceFilterGainsOf<G>& k) {
+        const VoiceFilterMapOf<G> m = tolvik_map(tolvik_coefs(tolvik_loop(k)));
+        if constexpr (kIsLanes<G>) {
+            storeLanes(a00 + j, m.a00);
+            storeLanes(a01 + j, m.a01);
+            storeLanes(a10 + j, m.a10);
+            storeLanes(a11 + j, m.a11);
+            storeLanes(b0 + j, m.b0);
+            storeLanes(b1 + j, m.b1);
+        } else {
+            a00[j] = m.a00;
+            a01[j] = m.a01;
+            a10[j] = m.a10;
+            a11[j] = m.a11;
+            b0[j] = m.b0;
+            b1[j] = m.b1;
+        }
+    }
+};
+
+// The maps and output gains of the run's samples two at a time, in the
+// double build; returns how many it did.
+template <bool Square, bool UnitRate, class T, class H>
+inline int mapLanes(const H* accent, const H* level, const double* octaves, const T* freq, T* outGain,
+                    MapArrays<T>& map, int len, const VoiceBlock& b) {
+    int j = 0;
+    if constexpr (std::is_same_v<T, double> && std::is_same_v<H, double>) {
+        for (; j + kLanes <= len; j += kLanes) {
+            Lanes g;
+            const auto k = sampleGains<Square, UnitRate>(loadLanes(accent + j), loadLanes(level + j),
+                                                         loadLanes(octaves + j), loadLanes(freq + j) * b.r, g, b);
+            storeLanes(outGain + j, g);
+            map.store(j, k);
+        }
+    }
+    return j;
+}
+
+// The soft clipper and gain of the run's samples two at a time into out, in
+// the double build; returns how many it did.
+template <class T>
+inline int clipLanes(const T* y, const T* outGain, const double* gain, float* out, int len) {
+    int j = 0;
+    if constexpr (std::is_same_v<T, double>) {
+        using Floats = float __attribute__((vector_size(8)));
+        for (; j + kLanes <= len; j += kLanes) {
+            const Lanes v = dist_distOf(loadLanes(y + j) * loadLanes(outGain + j)) * loadLanes(gain + j);
+            const Floats f = __builtin_convertvector(v, Floats);
+            std::memcpy(out + j, &f, sizeof f);
+        }
+    }
+    return j;
 }
 } // namespace voice_detail
 
 // The sequencer's voice for samples from..to-1, each times gain[j - from],
 // into out. The run lies inside one oscillator sub-block, and nothing else
-// touches the voice while it renders. The chain is split into passes, each
-// a short loop whose states stay in x87 registers; only what one pass hands
-// the next goes through memory.
+// touches the voice while it renders. The chain is split into passes: the
+// recursions (the control states, then the oscillator's smoothing,
+// high-pass and filter) each in one loop whose states stay in registers,
+// and between them loops of independent samples (the filter's coefficients,
+// the gain stage and soft clipper), which the compiler vectorises.
 template <bool Square, bool UnitRate>
 inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) {
     using namespace voice_detail;
@@ -152,10 +237,15 @@ inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) 
         }
     }
 
-    // Per sample: the amplitude, the resonance q and the output gain.
-    Held amp[kSubBlock], reso[kSubBlock], outGain[kSubBlock];
+    // The control states per sample: the amplitude, the smoothed accent
+    // and note level, and the cutoff's octaves.
+    Held amp[kSubBlock], accent[kSubBlock], level[kSubBlock];
+    double octaves[kSubBlock];
     {
         VoiceReal a = m_ampEnv, note = m_noteLevel, accentLevel = m_accentLevel, accentGain = m_accentGain;
+        VoiceReal bias = m_cutoffBias, filterEnv = m_filterEnv, target = m_accentTarget, accentEnv = m_accentEnv;
+        const VoiceReal biasTarget = m_stepAccent ? -1.75 : -1.0;
+        const VoiceReal biasRate = m_stepAccent ? b.biasRateAccent : b.biasRatePlain;
         bool closed = m_gateClosed;
         for (int j = 0; j < len; ++j) {
             if (closed)
@@ -166,38 +256,27 @@ inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) 
             stepNoteLevel(note, b);
             stepAccentLevel(accentLevel, b);
             accentGain += (accentLevel - accentGain) * b.accentGainRate;
-            amp[j].set(a);
-            const VoiceReal q = resonance<Square>(accentGain, b);
-            reso[j].set(q);
-            outGain[j].set(voiceGain<Square>(q, accentLevelTerm(accentGain, note)));
+            bias += (biasTarget - bias) * biasRate;
+            stepAccentTarget(target, b);
+            accentEnv += (target - accentEnv) * b.accentEnvRate;
+            filterEnv *= b.decay;
+            hold(amp[j], a);
+            hold(accent[j], accentGain);
+            hold(level[j], note);
+            octaves[j] = cutoffOctaves(bias, filterEnv, accentEnv, b);
         }
         m_ampEnv = a;
         m_noteLevel = note;
         m_accentLevel = accentLevel;
         m_accentGain = accentGain;
-    }
-    if (close < len) {
-        m_gateClosed = true;
-        midiNoteOff(m_soundingNote, from + close);
-    }
-
-    // The cutoff's octave factor 2^x per sample (a double, as its table).
-    double factor[kSubBlock];
-    {
-        VoiceReal bias = m_cutoffBias, filterEnv = m_filterEnv, target = m_accentTarget, accentEnv = m_accentEnv;
-        const VoiceReal biasTarget = m_stepAccent ? -1.75 : -1.0;
-        const VoiceReal biasRate = m_stepAccent ? b.biasRateAccent : b.biasRatePlain;
-        for (int j = 0; j < len; ++j) {
-            bias += (biasTarget - bias) * biasRate;
-            stepAccentTarget(target, b);
-            accentEnv += (target - accentEnv) * b.accentEnvRate;
-            filterEnv *= b.decay;
-            factor[j] = exp2FromTable(cutoffOctaves(bias, filterEnv, accentEnv, b));
-        }
         m_cutoffBias = bias;
         m_filterEnv = filterEnv;
         m_accentTarget = target;
         m_accentEnv = accentEnv;
+    }
+    if (close < len) {
+        m_gateClosed = true;
+        midiNoteOff(m_soundingNote, from + close);
     }
 
     // The note value of every sample: it moves only while gliding.
@@ -210,69 +289,52 @@ inline void Korvane::voiceRun(float* out, const double* gain, int from, int to) 
             phase = stepPhase(phase, f, b);
             if (!b.bandLimited)
                 plain[j] = plainWave<Square>(phase);
-            if (gliding) {
-                freq[j] = f;
+            freq[j] = f;
+            if (gliding)
                 f *= m_glideFactor;
-            }
         }
         m_oscPhase = phase;
         m_oscFreq = f;
     }
-    const auto freqAt = [&](int j) { return gliding ? freq[j] : freq0; };
 
-    VoiceReal x[kSubBlock];
+    // The filter's map and the output gain of every sample: independent
+    // samples, two at a time in SSE registers.
+    MapArrays<VoiceReal> map;
+    VoiceReal outGain[kSubBlock];
+    for (int j = mapLanes<Square, UnitRate>(accent, level, octaves, freq, outGain, map, len, b); j < len; ++j)
+        map.store(j, sampleGains<Square, UnitRate>(held(accent[j]), held(level[j]), octaves[j], freq[j] * b.r,
+                                                   outGain[j], b));
+
+    // Smoother, high-pass, amplitude and filter, sample after sample.
+    VoiceReal y[kSubBlock];
     {
         tbiquadFIR smoother = m_oscSmoother;
         tbiquad dcBlocker = m_dcBlocker;
+        tbiquad filter = m_voiceFilter;
         const VoiceReal gate0 = freq0 != 0 ? 1.0 : 0.0;
+        VoiceReal x = 0;
+        tbiquad before = filter;
         for (int j = 0; j < len; ++j) {
             VoiceReal s = b.bandLimited ? m_oscBlock[from + j] * 0.5 : plain[j];
             s *= gliding ? (freq[j] != 0 ? 1.0 : 0.0) : gate0;
-            x[j] = smoothAndBlock<Square>(smoother, dcBlocker, s, b.dcCoef, b) * amp[j].get();
-        }
-        m_oscSmoother = smoother;
-        m_dcBlocker = dcBlocker;
-    }
-
-    // What the filter's loop keeps per sample; the state update folds it
-    // into its coefficients itself, which is cheaper than storing those.
-    // At a unit rate the last step keeps as much as the others (m = d).
-    struct Loop {
-        VoiceReal d, g, m;
-    } loop[kSubBlock];
-    VoiceReal s2 = 0; // the last sample's, per unit of b
-    {
-        const VoiceFilterTrack still = tolvik_track(freq0 * b.r, b.filterRate);
-        for (int j = 0; j < len; ++j) {
-            const VoiceReal f = tolvik_cutoff(b.keyCut * factor[j]);
-            const VoiceFilterGains k =
-                tolvik_gains<UnitRate>(f, tolvik_warp(f), filterReso<Square>(reso[j].get()),
-                                       gliding ? tolvik_track(freqAt(j) * b.r, b.filterRate) : still, b.filterRate);
-            const VoiceFilterLoop c = tolvik_loop(k);
-            loop[j].d = c.d;
-            loop[j].g = c.g;
-            if constexpr (!UnitRate)
-                loop[j].m = c.m;
-            if (j == len - 1)
-                s2 = tolvik_s2(k, c);
-        }
-    }
-
-    VoiceReal y[kSubBlock];
-    {
-        tbiquad filter = m_voiceFilter;
-        VoiceReal b0 = 0;
-        for (int j = 0; j < len; ++j) {
-            const Loop& c = loop[j];
-            b0 = tolvik_step(filter, tolvik_coefs({c.d, c.g, UnitRate ? c.d : c.m}), x[j]);
+            x = smoothAndBlock<Square>(smoother, dcBlocker, s, b.dcCoef, b) * held(amp[j]);
+            before = filter;
+            tolvik_mapStep(filter, map.at(j), x);
             y[j] = filter.s0;
         }
-        filter.s2 = s2 * b0;
+        // The scratch memory, of the last sample only.
+        VoiceReal unused;
+        const VoiceFilterGains k = sampleGains<Square, UnitRate>(held(accent[len - 1]), held(level[len - 1]),
+                                                                 octaves[len - 1], freq[len - 1] * b.r, unused, b);
+        const VoiceFilterLoop c = tolvik_loop(k);
+        filter.s2 = tolvik_s2(k, c) * tolvik_b(before, tolvik_coefs(c), x);
+        m_oscSmoother = smoother;
+        m_dcBlocker = dcBlocker;
         m_voiceFilter = filter;
     }
 
-    for (int j = 0; j < len; ++j)
-        out[from + j] = float(dist_dist(y[j] * outGain[j].get()) * gain[j]);
+    for (int j = clipLanes(y, outGain, gain, out + from, len); j < len; ++j)
+        out[from + j] = float(dist_dist(y[j] * outGain[j]) * gain[j]);
     m_stepSampleCount += len;
 }
 

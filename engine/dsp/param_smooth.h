@@ -20,6 +20,11 @@ public:
         return m_z;
     }
 
+    // Whether a step toward x leaves the state as it is: then every further
+    // step does too, and process(x) keeps returning value().
+    bool holds(float x) const { return !std::isfinite(x) || x * m_b + m_z * m_a == m_z; }
+    float value() const { return m_z; }
+
 private:
     float m_a = 0.0f;
     float m_b = 1.0f;

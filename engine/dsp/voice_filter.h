@@ -4,6 +4,7 @@
 // integration steps per sample, in the chain's precision (VoiceReal).
 
 #include "engine/dsp/iir.h"
+#include "engine/dsp/lanes.h"
 #include "engine/dsp/voice_tables.h"
 
 // What the filter takes from the sample rate, worked out once per block.
@@ -23,64 +24,72 @@ inline VoiceFilterRate tolvik_rate(double fs) {
     return rate;
 }
 
+// The per-sample steps below are templates on R: VoiceReal for one
+// sample, or Lanes (engine/dsp/lanes.h) for two side by side in the double
+// build; both give the same numbers.
+
 // The loop gains of one sample: fb feeds s1 back, fbu damps inside the
 // loop, g is the integrators' gain.
-struct VoiceFilterGains {
-    VoiceReal fb, fbu, g;
+template <class R>
+struct VoiceFilterGainsOf {
+    R fb, fbu, g;
 };
+using VoiceFilterGains = VoiceFilterGainsOf<VoiceReal>;
 
 // The cutoff limited to [0.01, 0.7] (NaN gives 0.01).
-inline VoiceReal tolvik_cutoff(VoiceReal cutoff) {
-    VoiceReal f = cutoff;
-    if (!(f >= 0.01f))
-        f = 0.01f;
-    if (f > 0.7f)
-        f = 0.7f;
-    return f;
+template <class R>
+inline R tolvik_cutoff(R cutoff) {
+    const R lo = splat<R>(0.01f);
+    const R hi = splat<R>(0.7f);
+    const R f = cutoff >= lo ? cutoff : lo;
+    return f > hi ? hi : f;
 }
 
 // The cutoff warp at a limited cutoff f, from funTab1.
-inline double tolvik_warp(VoiceReal f) {
+template <class R>
+inline LaneDouble<R> tolvik_warp(R f) {
     // f <= 0.7 keeps j + 1 inside the table.
-    const double p = static_cast<double>(f) * 64;
-    const int j = static_cast<int>(p);
-    const double a = p - j;
-    return funTab1[j] + (funTab1[j + 1] - funTab1[j]) * a;
+    const LaneDouble<R> p = toDouble(f) * 64;
+    const auto j = truncToInt(p);
+    const LaneDouble<R> a = p - intToReal(j);
+    const LaneDouble<R> t0 = tableAt(funTab1, j);
+    return t0 + (tableAt(funTab1, j + 1) - t0) * a;
 }
 
 // The weights of resonance and warp in the loop gain; a higher note lowers
 // the first and raises the second.
-struct VoiceFilterTrack {
-    VoiceReal reso, warp;
+template <class R>
+struct VoiceFilterTrackOf {
+    R reso, warp;
 };
+using VoiceFilterTrack = VoiceFilterTrackOf<VoiceReal>;
 
-inline VoiceFilterTrack tolvik_track(VoiceReal track, const VoiceFilterRate& rate) {
-    const VoiceReal e = track * rate.invFs;
+template <class R>
+inline VoiceFilterTrackOf<R> tolvik_track(R track, const VoiceFilterRate& rate) {
+    const R e = track * rate.invFs;
     return {0.965f - 0.975f * e, 0.023f + 0.42f * e};
 }
 
 // Gains from the limited cutoff f with its warp, the resonance and the key
 // tracking weights. UnitRate: rate.u is 1 (44100 Hz, or below 36750 Hz),
 // where the rate factor drops out exactly.
-template <bool UnitRate>
-inline VoiceFilterGains tolvik_gains(VoiceReal f, double warp, VoiceReal reso, const VoiceFilterTrack& t,
-                                     const VoiceFilterRate& rate) {
-    VoiceReal r = reso;
-    if (!(r >= 0))
-        r = 0;
-    if (r > 1)
-        r = 1;
+template <bool UnitRate, class R>
+inline VoiceFilterGainsOf<R> tolvik_gains(R f, LaneDouble<R> warp, R reso, const VoiceFilterTrackOf<R>& t,
+                                          const VoiceFilterRate& rate) {
+    const R zero = splat<R>(0);
+    const R one = splat<R>(1);
+    R r = reso >= zero ? reso : zero;
+    r = r > one ? one : r;
 
-    VoiceReal k = 1.01f * (r * t.reso + t.warp * warp);
-    if (f < 0.05f)
-        k = k * (2 * f + 0.9f);
+    R k = 1.01f * (r * t.reso + t.warp * warp);
+    k = f < splat<R>(0.05f) ? k * (2 * f + 0.9f) : k;
 
     if constexpr (UnitRate) {
-        const VoiceReal fb = 1 - k;
+        const R fb = 1 - k;
         return {fb, fb, f};
     } else {
         const double u = rate.u;
-        const VoiceReal fb = (1 - k) / u;
+        const R fb = (1 - k) / u;
         return {fb, fb * u, f * u};
     }
 }
@@ -98,21 +107,27 @@ inline VoiceFilterGains tolvik_gains(VoiceReal cutoff, VoiceReal reso, VoiceReal
 //   b = d s1 + g (x - s0), the first integrator after the input step;
 //   each damped step keeps d of b, the last one m = 1 - g fb;
 //   s1' = d^3 m b, s0' = s0 + g (1 + d + d^2 + d^3 (1 + m)) b.
-struct VoiceFilterLoop {
-    VoiceReal d, g, m;
+template <class R>
+struct VoiceFilterLoopOf {
+    R d, g, m;
 };
+using VoiceFilterLoop = VoiceFilterLoopOf<VoiceReal>;
 
-inline VoiceFilterLoop tolvik_loop(const VoiceFilterGains& k) {
+template <class R>
+inline VoiceFilterLoopOf<R> tolvik_loop(const VoiceFilterGainsOf<R>& k) {
     return {1 - k.fbu * k.g, k.g, 1 - k.g * k.fb};
 }
 
-struct VoiceFilterCoefs {
-    VoiceReal d, g, p, r;
+template <class R>
+struct VoiceFilterCoefsOf {
+    R d, g, p, r;
 };
+using VoiceFilterCoefs = VoiceFilterCoefsOf<VoiceReal>;
 
-inline VoiceFilterCoefs tolvik_coefs(const VoiceFilterLoop& c) {
-    const VoiceReal d2 = c.d * c.d;
-    const VoiceReal d3 = d2 * c.d;
+template <class R>
+inline VoiceFilterCoefsOf<R> tolvik_coefs(const VoiceFilterLoopOf<R>& c) {
+    const R d2 = c.d * c.d;
+    const R d3 = d2 * c.d;
     return {c.d, c.g, d3 * c.m, c.g * (1 + c.d + d2 + d3 * (1 + c.m))};
 }
 
@@ -121,13 +136,33 @@ inline VoiceReal tolvik_s2(const VoiceFilterGains& k, const VoiceFilterLoop& c) 
     return -k.fb * (c.d * c.d * c.d);
 }
 
-// One sample through s0 and s1 (the output is the new s0); returns b, from
-// which the caller may take s2.
-inline VoiceReal tolvik_step(tbiquad& s, const VoiceFilterCoefs& c, VoiceReal x) {
-    const VoiceReal b = c.d * s.s1 + c.g * (x - s.s0);
-    s.s1 = c.p * b;
-    s.s0 = s.s0 + c.r * b;
-    return b;
+// The same map as a matrix on (s0, s1) and the input, so that each memory
+// depends on the last sample's through one multiply and two adds:
+//   s0' = (1 - r g) s0 + r d s1 + r g x,   s1' = -p g s0 + p d s1 + p g x.
+template <class R>
+struct VoiceFilterMapOf {
+    R a00, a01, a10, a11, b0, b1;
+};
+using VoiceFilterMap = VoiceFilterMapOf<VoiceReal>;
+
+template <class R>
+inline VoiceFilterMapOf<R> tolvik_map(const VoiceFilterCoefsOf<R>& c) {
+    const R rg = c.r * c.g;
+    const R pg = c.p * c.g;
+    return {1 - rg, c.r * c.d, -pg, c.p * c.d, rg, pg};
+}
+
+// One sample through s0 and s1; the output is the new s0.
+inline void tolvik_mapStep(tbiquad& s, const VoiceFilterMap& m, VoiceReal x) {
+    const VoiceReal s0 = m.a00 * s.s0 + (m.a01 * s.s1 + m.b0 * x);
+    s.s1 = m.a10 * s.s0 + (m.a11 * s.s1 + m.b1 * x);
+    s.s0 = s0;
+}
+
+// The first integrator's value b of a sample about to go through s, from
+// which the scratch memory s2 follows.
+inline VoiceReal tolvik_b(const tbiquad& s, const VoiceFilterCoefs& c, VoiceReal x) {
+    return c.d * s.s1 + c.g * (x - s.s0);
 }
 
 // One sample through the filter held in s, without the state checks: a
@@ -137,7 +172,9 @@ inline VoiceReal tolvik_IIR_IIRlp3poleCore(tbiquad& s, VoiceReal cutoff, VoiceRe
                                            const VoiceFilterRate& rate) {
     const VoiceFilterGains k = tolvik_gains<UnitRate>(cutoff, reso, track, rate);
     const VoiceFilterLoop c = tolvik_loop(k);
-    s.s2 = tolvik_s2(k, c) * tolvik_step(s, tolvik_coefs(c), x);
+    const VoiceFilterCoefs coefs = tolvik_coefs(c);
+    s.s2 = tolvik_s2(k, c) * tolvik_b(s, coefs, x);
+    tolvik_mapStep(s, tolvik_map(coefs), x);
     return s.s0;
 }
 

@@ -2,6 +2,7 @@
 
 // Look-up tables of the voice: note frequencies, cutoff warp and 2^x.
 
+#include "engine/dsp/lanes.h"
 #include "engine/dsp/precision.h"
 
 inline constexpr int kNoteFreqCount = 61;
@@ -25,16 +26,16 @@ void initFunTab2();
 VoiceReal noteFrequency(int note);
 
 // 2^x by linear interpolation in funTab2, truncating the index toward zero.
-// x: any double; clamped to [-8, 8], NaN gives 2^-8.
-inline double exp2FromTable(double x) {
-    if (!(x >= -8.0))
-        x = -8.0; // NaN lands here too
-    if (x > 8.0)
-        x = 8.0;
-    const double p = (x + 8) * 32;
-    int k = static_cast<int>(p);
-    if (k > kFunTab2Size - 2)
-        k = kFunTab2Size - 2;
-    const double f = p - k;
-    return funTab2[k] + (funTab2[k + 1] - funTab2[k]) * f;
+// x: any double, or Lanes of them; clamped to [-8, 8], NaN gives 2^-8.
+template <class X>
+inline X exp2FromTable(X x) {
+    const X lo = splat<X>(-8.0);
+    const X hi = splat<X>(8.0);
+    x = x >= lo ? x : lo; // NaN lands here too
+    x = x > hi ? hi : x;
+    const X p = (x + 8) * 32;
+    const auto k = intAtMost(truncToInt(p), kFunTab2Size - 2);
+    const X f = p - intToReal(k);
+    const X t0 = tableAt(funTab2, k);
+    return t0 + (tableAt(funTab2, k + 1) - t0) * f;
 }

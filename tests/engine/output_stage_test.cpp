@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using testing_support::PlayHost;
@@ -154,6 +155,41 @@ TEST(Volume, JumpsGlideTwiceAFrame) {
         EXPECT_NEAR(x.l[std::size_t(i)], std::pow(a, 2 * i + 1), 1e-5) << i;
         EXPECT_NEAR(x.r[std::size_t(i)], std::pow(a, 2 * i + 2), 1e-5) << i;
     }
+}
+
+TEST(Volume, EveryBlockFollowsTheSmootherStepByStepWhetherItGlidesOrRests) {
+    // Blocks of several sizes through glides and rests: the output is the
+    // input times the smoother's step of each channel sample.
+    PlayHost h;
+    Korvane& k = h.k();
+    CParamSmooth reference(4.0f, 44100.0f);
+    struct Piece {
+        float volume;
+        int frames;
+    };
+    const Piece pieces[] = {{1.0f, 37},  {1.0f, 4096}, {1.0f, 512}, {0.25f, 3},   {0.25f, 2000},
+                            {0.25f, 64}, {0.25f, 100}, {0.8f, 1},   {0.8f, 8192}, {0.8f, 33}};
+    float x = 0.1f;
+    for (const Piece& p : pieces) {
+        k.setParameter(kVolume, p.volume);
+        Stereo io(std::size_t(p.frames));
+        std::vector<float> expected;
+        for (int i = 0; i < p.frames; ++i) {
+            x = x > 0.9f ? -0.7f : x + 0.0137f;
+            io.l[std::size_t(i)] = x;
+            io.r[std::size_t(i)] = -x;
+            expected.push_back(x * reference.process(p.volume));
+            expected.push_back(-x * reference.process(p.volume));
+        }
+        k.processGlobalVolume(io.ptrs(), p.frames);
+        for (int i = 0; i < p.frames; ++i) {
+            ASSERT_EQ(io.l[std::size_t(i)], expected[2 * std::size_t(i)]) << p.volume << " " << i;
+            ASSERT_EQ(io.r[std::size_t(i)], expected[2 * std::size_t(i) + 1]) << p.volume << " " << i;
+        }
+    }
+    EXPECT_TRUE(reference.holds(0.8f)) << "the smoother came to rest";
+    EXPECT_TRUE(reference.holds(std::numeric_limits<float>::quiet_NaN())) << "a refused value keeps it";
+    EXPECT_FALSE(reference.holds(0.5f));
 }
 
 TEST(DelayLock, FollowsTheHostTempoInHostSyncOnly) {
