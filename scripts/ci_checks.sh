@@ -3,11 +3,13 @@
 # with AddressSanitizer and UndefinedBehaviorSanitizer, and with
 # ThreadSanitizer, then runs "korvane-host check":
 #   - the whole suite on the plug-in in Release and under ASan+UBSan,
-#   - the automation, thread-mix and editor checks under TSan,
+#   - the automation, thread-mix and editor checks under TSan, and the
+#     window's thread tests,
 #   - the whole suite on every third-party plug-in of dpf-plugins-vst, which
 #     must run to the end (their verdicts are their own).
-# Every check prints its figure. Exit status 0 only when the plug-in passed
-# everything and the validator ended normally on every third-party plug-in.
+# It runs on a virtual X display of its own, so the editor checks open the
+# real window. Every check prints its figure. Exit status 0 only when the
+# plug-in passed everything and the validator ended normally on every third-party plug-in.
 #
 # Build folders: KORVANE_CI_RELEASE_DIR (default build, shared with test.sh),
 # KORVANE_CI_ASAN_DIR (build-ci-asan), KORVANE_CI_TSAN_DIR (build-ci-tsan);
@@ -15,7 +17,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 . ./scripts/deps.sh
-need_packages $BUILD_PACKAGES dpf-plugins-vst
+need_packages $BUILD_PACKAGES dpf-plugins-vst xvfb xauth
+with_display "$0" "$@"
 
 jobs=$(nproc 2>/dev/null || echo 4)
 release=${KORVANE_CI_RELEASE_DIR:-build}
@@ -29,11 +32,14 @@ stage() {
     echo "=== $* (at $(($(date +%s) - started)) s)"
 }
 
-# build PRESET DIR: the plug-in and korvane-host, configured by a preset of
-# CMakePresets.json into DIR.
+# build PRESET DIR [TARGET...]: the plug-in, korvane-host and the targets
+# named, configured by a preset of CMakePresets.json into DIR.
 build() {
-    cmake --preset "$1" -B "$2" >/dev/null
-    cmake --build "$2" -j "$jobs" --target korvane_plugin korvane-host
+    preset=$1
+    dir=$2
+    shift 2
+    cmake --preset "$preset" -B "$dir" >/dev/null
+    cmake --build "$dir" -j "$jobs" --target korvane_plugin korvane-host "$@"
 }
 
 # check LABEL BUILD_DIR [OPTIONS...]: the suite on the plug-in of that build.
@@ -58,7 +64,7 @@ build release "$release"
 stage "building ASan+UBSan in $asan"
 build asan "$asan"
 stage "building TSan in $tsan"
-build tsan "$tsan"
+build tsan "$tsan" window_threads_test mailbox_test
 
 check Release "$release"
 
@@ -69,6 +75,16 @@ LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(pwd)/scripts/lsan.supp} \
 
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1} \
     check TSan "$tsan" --only automation,thread-mix,editor --seconds 10
+
+# The window opened and closed while other threads automate and process,
+# and the mailbox between them: any race report fails the run.
+for t in window_threads_test mailbox_test; do
+    stage "$t under TSan"
+    if ! TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1} "$tsan/tests/editor/window/$t"; then
+        echo "*** $t failed or raced under ThreadSanitizer"
+        status=1
+    fi
+done
 
 # Third-party plug-ins: what they print goes to a log; the validator must end
 # normally (0 all passed, 1 some failed) with its summary line.

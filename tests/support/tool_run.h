@@ -13,9 +13,10 @@ struct ToolRun {
     std::string output; // standard output and error together
 };
 
-inline ToolRun runTool(const std::string& arguments) {
+// `prefix` goes before the tool's path (an environment change, say).
+inline ToolRun runTool(const std::string& arguments, const std::string& prefix = {}) {
     ToolRun run;
-    std::string command = std::string("'") + KORVANE_HOST_TOOL + "' " + arguments + " 2>&1";
+    std::string command = prefix + "'" + KORVANE_HOST_TOOL + "' " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return run;
