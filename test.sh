@@ -11,7 +11,6 @@ cd "$(dirname "$0")"
 . ./scripts/deps.sh
 need_packages $BUILD_PACKAGES $TEST_PACKAGES
 ensure_test_locale
-with_display "$0" "$@"
 
 jobs=$(nproc 2>/dev/null || echo 4)
 started=$(date +%s)

@@ -26,10 +26,11 @@ ensure_test_locale() {
     as_root localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "note: no de_DE.UTF-8 locale; the locale test will skip"
 }
 
-# Runs the rest of the calling script under its own virtual X display
-# (Debian's xvfb), so the tests and checks that open the plug-in's window
-# run everywhere, CI included. Call as: with_display "$0" "$@"
-with_display() {
+# Runs the calling script again under its own virtual X display (Debian's
+# xvfb), unless it already has one of ours, so the checks that open the
+# plug-in's window run everywhere, CI included. Call as:
+# rerun_with_display "$0" "$@"
+rerun_with_display() {
     [ -n "${KORVANE_XVFB:-}" ] && return 0
     KORVANE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
 }
