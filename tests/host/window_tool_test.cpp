@@ -26,6 +26,15 @@ bool haveDisplay() {
     return d && *d;
 }
 
+// Opening the window leaves cairo's record of the display behind, which the
+// leak checker matches by its caller: sanitized runs unwind fully for that.
+std::string windowEnv() {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    if (!asan)
+        return {};
+    return std::string("env ASAN_OPTIONS='") + asan + ":fast_unwind_on_malloc=0' ";
+}
+
 std::string temp(const std::string& name) {
     return testing::TempDir() + name;
 }
@@ -63,7 +72,8 @@ TEST(ShotCommand, WritesTheWindowOfEachSyncMode) {
         SCOPED_TRACE(sync);
         const std::string png = temp(std::string("shot-") + sync + ".png");
         std::filesystem::remove(png);
-        const auto run = runTool("shot " + kPlugin + " '" + png + "' --sync " + sync + " --set Volume=0.25");
+        const auto run =
+            runTool("shot " + kPlugin + " '" + png + "' --sync " + sync + " --set Volume=0.25", windowEnv());
         ASSERT_EQ(run.status, 0) << run.output;
         const Image image = readPng(png);
         ASSERT_EQ(image.width, 621);
@@ -122,7 +132,7 @@ TEST(RenderInternalSync, PressesTheWindowsPlayButtonSoTheClockPlays) {
     if (!haveDisplay())
         GTEST_SKIP() << "no X display (test.sh runs the tests under xvfb-run)";
     const std::string wav = temp("internal.wav");
-    const auto run = runTool("render " + kPlugin + " '" + wav + "' --sync internal --tempo 140 --bars 1");
+    const auto run = runTool("render " + kPlugin + " '" + wav + "' --sync internal --tempo 140 --bars 1", windowEnv());
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find(" 0 MIDI events"), std::string::npos) << run.output;
     const auto [peak, frames] = soundOf(wav);

@@ -431,6 +431,10 @@ TEST(EditorObject, OpenWhileOpenClosesFirstAndCloseReleasesEveryView) {
     const auto before = liveObjectsAfterAFirstOpen();
     {
         Window w;
+        // The build's own references are gone: each image is held by its views only.
+        EXPECT_EQ(w.frame()->getBackground()->getNbReference(), 1);
+        EXPECT_EQ(w.at("CViewContainer", 86, 12)->getBackground()->getNbReference(), 1);
+        EXPECT_EQ(keyboardPanel(w)->getBackground()->getNbReference(), 1);
         const auto once = VSTGUI::CBaseObject::liveObjects();
         w.editor->open(nullptr);
         EXPECT_EQ(VSTGUI::CBaseObject::liveObjects(), once);
