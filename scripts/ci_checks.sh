@@ -18,7 +18,7 @@ set -eu
 cd "$(dirname "$0")/.."
 . ./scripts/deps.sh
 need_packages $BUILD_PACKAGES dpf-plugins-vst xvfb xauth
-rerun_with_display "$0" "$@"
+rerun_with_display "$(pwd)/scripts/ci_checks.sh" "$@"
 
 jobs=$(nproc 2>/dev/null || echo 4)
 release=${KORVANE_CI_RELEASE_DIR:-build}
