@@ -89,10 +89,10 @@ void Korvane::renderSlice(float** inputs, float** out, int n, bool lowRate) {
     const bool distoOn = storedParam(kDisto) >= 0.5f;
     m_blockDistoType = m_distoType;
     // While distortion is off a type change waits for it to come back on.
-    const bool typeFade = distoOn && m_distoTypeChanged.exchange(false);
+    const bool typeFade = distoOn && takeRequest(m_distoTypeChanged);
     if (typeFade)
         std::memcpy(m_crossfadeBuffers[0], out[0], sizeof(float) * std::size_t(n));
-    if (m_distoSwitched.exchange(false))
+    if (takeRequest(m_distoSwitched))
         processCrossfadeType(out, n, distoOn, m_blockDistoType);
     else if (distoOn)
         processDisto(out, n);

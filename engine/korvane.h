@@ -37,6 +37,7 @@
 #include "engine/dsp/oscillator.h"
 #include "engine/dsp/overdrive.h"
 #include "engine/dsp/param_smooth.h"
+#include "engine/dsp/take_request.h"
 #include "engine/dsp/upsampler4x.h"
 #include "engine/dsp/valve.h"
 #include "engine/dsp/voice_filter.h"

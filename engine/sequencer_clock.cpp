@@ -153,7 +153,7 @@ void Korvane::startStep(Step* step, int i) {
 }
 
 void Korvane::processGravelin(float** inputs, float** outputs, int n) {
-    if (m_randomizeRequested.exchange(false))
+    if (takeRequest(m_randomizeRequested))
         processRandomize(-1);
 
     // Step pointers are good only inside the pattern they came from: a
@@ -217,7 +217,7 @@ void Korvane::processGravelin(float** inputs, float** outputs, int n) {
     m_expectedPpq = ht.ppq + n / spb;
     m_expectedPpqValid = playing && sync == kSyncHost;
 
-    if (sync == kSyncHost && playing && m_hostResync.exchange(false)) {
+    if (sync == kSyncHost && playing && takeRequest(m_hostResync)) {
         m_stopRequested = false;
         m_fadeGain = 1.0;
         m_voiceStopped = false;
@@ -279,6 +279,35 @@ void Korvane::processGravelin(float** inputs, float** outputs, int n) {
 
     int i = 0;
     for (; i < n && p; ++i) {
+        // A quiet stretch first: samples with no sync point, switch, fade,
+        // wrap or step start move only the clock, kept in registers here.
+        // Flags the UI thread raises meanwhile count from the stretch's end.
+        if (toSync > 0 && !m_stopRequested && !(m_switchPending && syncMode == kPattSyncFree)) {
+            const int cur = m_play.currentStep;
+            const bool stepAhead = cur >= 0 && cur < std::min(p->getNBStep(), Pattern::kMaxSteps);
+            const double limit =
+                std::min(len * 0.25, stepAhead ? p->steps[std::size_t(cur)].getTimeStart() : INFINITY);
+            double pos = m_play.patternPosition;
+            double counter = m_play.sampleCounter;
+            const double fade = m_fadeGain;
+            while (i < n && toSync > 0 && pos < limit) {
+                gains[i & (kRun - 1)] = fade;
+                pos += beatsPerSample;
+                counter += 1.0;
+                --toSync;
+                ++i;
+                if ((i & (kRun - 1)) == 0) {
+                    m_play.patternPosition = pos;
+                    m_play.sampleCounter = counter;
+                    renderVoice(i);
+                }
+            }
+            m_play.patternPosition = pos;
+            m_play.sampleCounter = counter;
+            if (i == n)
+                break;
+        }
+
         bool syncPoint;
         if (toSync >= 0)
             syncPoint = toSync == 0;

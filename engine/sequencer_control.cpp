@@ -167,15 +167,17 @@ int Korvane::playingStep() const {
 }
 
 void Korvane::publishPlayState() {
-    m_patternPosition = m_play.patternPosition;
-    m_sampleCounter = m_play.sampleCounter;
-    m_currentStep = m_play.currentStep;
-    m_previousStep = m_play.previousStep;
-    m_nextStep = m_play.nextStep;
+    // Each value stands for itself: release stores, no fence every block.
+    constexpr auto kPublish = std::memory_order_release;
+    m_patternPosition.store(m_play.patternPosition, kPublish);
+    m_sampleCounter.store(m_play.sampleCounter, kPublish);
+    m_currentStep.store(m_play.currentStep, kPublish);
+    m_previousStep.store(m_play.previousStep, kPublish);
+    m_nextStep.store(m_play.nextStep, kPublish);
 }
 
 void Korvane::applyUiRequests(double spb) {
-    if (m_restartRequested.exchange(false)) {
+    if (takeRequest(m_restartRequested)) {
         if (m_syncType == kSyncHost && m_hostPlaying && m_hostTime.playing && !m_voiceStopped) {
             // The host started in the meantime: follow its position.
             reposition(m_hostTime.ppq, spb, false);
@@ -186,7 +188,7 @@ void Korvane::applyUiRequests(double spb) {
             m_recordStep = nullptr;
         }
     }
-    const int request = m_transportRequest.exchange(0);
+    const int request = m_transportRequest.load(std::memory_order_relaxed) == 0 ? 0 : m_transportRequest.exchange(0);
     if (request == 0 || m_syncType != kSyncInternal)
         return;
     if (request == kTransportPlay) {

@@ -1,5 +1,7 @@
 #include "engine/dsp/delay.h"
 
+#include "engine/dsp/take_request.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -112,9 +114,9 @@ void Delay::retime() {
 }
 
 void Delay::process(float** out, int n) {
-    if (m_clearPending.exchange(false, std::memory_order_acquire))
+    if (takeRequest(m_clearPending, std::memory_order_acquire))
         m_line.clear();
-    if (m_retimePending.exchange(false, std::memory_order_acquire)) {
+    if (takeRequest(m_retimePending, std::memory_order_acquire)) {
         // Computed here from the latest values, whichever thread set them.
         const int t = computeDelayTime();
         m_delayTime.store(t, std::memory_order_relaxed);
