@@ -285,8 +285,7 @@ void Korvane::processGravelin(float** inputs, float** outputs, int n) {
         if (toSync > 0 && !m_stopRequested && !(m_switchPending && syncMode == kPattSyncFree)) {
             const int cur = m_play.currentStep;
             const bool stepAhead = cur >= 0 && cur < std::min(p->getNBStep(), Pattern::kMaxSteps);
-            const double limit =
-                std::min(len * 0.25, stepAhead ? p->steps[std::size_t(cur)].getTimeStart() : INFINITY);
+            const double limit = std::min(len * 0.25, stepAhead ? p->steps[std::size_t(cur)].getTimeStart() : INFINITY);
             double pos = m_play.patternPosition;
             double counter = m_play.sampleCounter;
             const double fade = m_fadeGain;
