@@ -22,14 +22,8 @@ using testing_support::TempHome;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes chunkOf(Korvane& k) {
-    void* data = nullptr;
-    const int n = k.getChunk(&data, false);
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    return Bytes(p, p + n);
-}
+using testing_support::Bytes;
+using testing_support::chunkOf;
 
 Bytes readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

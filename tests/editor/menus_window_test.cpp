@@ -3,8 +3,8 @@
 #include "editor/controls/pattern_selector2.h"
 #include "editor/controls/push_button.h"
 #include "editor/controls/touch_display.h"
-#include "tests/editor/editing_window.h"
 #include "tests/editor/temp_home.h"
+#include "tests/editor/window/window_fixture.h"
 #include "tests/support/engine_fixture.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-using namespace editing_test;
+using namespace window_test;
 using testing_support::TempHome;
 using VSTGUI::CPoint;
 using VSTGUI::CRect;
@@ -36,12 +36,12 @@ std::vector<std::string> rowsOf(const Menu* m) {
 }
 
 std::string noteText(Window& w, int column) {
-    auto* n = w.at<Notebox>("Notebox", 15 + 35 * column, 300);
+    auto* n = w.shownAt<Notebox>("Notebox", 15 + 35 * column, 300);
     return n ? n->getText() : "?";
 }
 
 std::string patternName(Window& w) {
-    auto* d = w.at<TouchDisplay>("TouchDisplay", 86, 12);
+    auto* d = w.shownAt<TouchDisplay>("TouchDisplay", 86, 12);
     return d ? d->getText() : "?";
 }
 
@@ -71,7 +71,7 @@ struct PatternFiles {
 } // namespace
 
 TEST(MenusInTheWindow, DistortionMenuMarksTheRunningTypeAndAutomatesTheChoice) {
-    Window w([](Korvane& k) { k.setParameter(kDistSel, 1.0f); });
+    RunningWindow w([](Korvane& k) { k.setParameter(kDistSel, 1.0f); });
     w.rightClick({230, 85});
     w.host.clear(); // the button's own press and release
     std::vector<Menu*> menus = menusOf(w);
@@ -90,7 +90,7 @@ TEST(MenusInTheWindow, DistortionMenuMarksTheRunningTypeAndAutomatesTheChoice) {
 }
 
 TEST(MenusInTheWindow, OneMenuOfEachKindAtATime) {
-    Window w;
+    RunningWindow w;
     w.rightClick({188, 402}); // random
     w.rightClick({230, 85}); // distortion
     EXPECT_EQ(menusOf(w).size(), 2u);
@@ -117,11 +117,11 @@ TEST(MenusInTheWindow, PatternMenuCommands) {
     PatternFiles files;
     const std::string xml = home.root() + "/x.phptr";
     files.xml(xml, 7);
-    Window w([](Korvane& k) {
+    RunningWindow w([](Korvane& k) {
         for (int slot = 0; slot < 32; ++slot)
             k.m_song->getPattern(slot)->setStepNote(1 + slot, 0);
     });
-    auto* selector = w.at<PatternSelector2>("PatternSelector2", 20, 98);
+    auto* selector = w.shownAt<PatternSelector2>("PatternSelector2", 20, 98);
     ASSERT_NE(selector, nullptr);
     w.click({50, 108}); // tab B
     w.rightClick({70, 128}); // pattern 11, bank B's first row, third cell
@@ -179,7 +179,7 @@ TEST(MenusInTheWindow, ImportAndExportThroughTheDialogs) {
     PatternFiles files;
     const std::string own = home.root() + "/in/a.303";
     files.own(own, 40, "from file");
-    Window w;
+    RunningWindow w;
     const std::string bank = home.root() + "/in/all.b303";
     {
         // The whole state of another engine, with a different current pattern.
@@ -243,9 +243,9 @@ TEST(LogoMenu, ListsThePatternFolderAndWalksTheChosenFolder) {
     home.folder("Documents/Mirrowdale/Korvane/Patterns/Empty");
     home.file("Documents/Mirrowdale/Korvane/Patterns/notes.txt");
 
-    Window w; // made after the folder: its list is the first folder with files
+    RunningWindow w; // made after the folder: its list is the first folder with files
     EXPECT_EQ(w.editor->presets().m_presetList, std::vector<std::string>{root + "/A/one.303"});
-    auto* logo = w.at<VSTGUI::COptionMenu>("COptionMenu", 210, 10);
+    auto* logo = w.shownAt<VSTGUI::COptionMenu>("COptionMenu", 210, 10);
     ASSERT_NE(logo, nullptr);
     std::vector<std::string> titles;
     for (VSTGUI::CMenuItem* item : logo->getItems())
@@ -274,15 +274,15 @@ TEST(LogoMenu, ListsThePatternFolderAndWalksTheChosenFolder) {
     files.own(root + "/four.303", 5, "four");
     w.editor->close();
     w.editor->open(nullptr);
-    logo = w.at<VSTGUI::COptionMenu>("COptionMenu", 210, 10);
+    logo = w.shownAt<VSTGUI::COptionMenu>("COptionMenu", 210, 10);
     ASSERT_NE(logo, nullptr);
     EXPECT_EQ(logo->getNbEntries(), 4);
 }
 
 TEST(LogoMenu, NoPatternFolder) {
     TempHome home;
-    Window w;
-    auto* logo = w.at<VSTGUI::COptionMenu>("COptionMenu", 210, 10);
+    RunningWindow w;
+    auto* logo = w.shownAt<VSTGUI::COptionMenu>("COptionMenu", 210, 10);
     ASSERT_NE(logo, nullptr);
     EXPECT_EQ(logo->getNbEntries(), 0);
     const Bytes before = chunkOf(*w.engine);

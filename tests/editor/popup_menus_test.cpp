@@ -16,14 +16,8 @@ using testing_support::makeEngine;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes chunkOf(Korvane& k) {
-    void* data = nullptr;
-    const int n = k.getChunk(&data, false);
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    return Bytes(p, p + n);
-}
+using testing_support::Bytes;
+using testing_support::chunkOf;
 
 struct Line {
     int note;

@@ -5,7 +5,7 @@
 #include "editor/controls/spin_box.h"
 #include "editor/controls/touch_display.h"
 #include "editor/step_editor.h"
-#include "tests/editor/editing_window.h"
+#include "tests/editor/window/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-using namespace editing_test;
+using namespace window_test;
 using VSTGUI::CPoint;
 namespace se = step_editor;
 
@@ -44,9 +44,9 @@ struct Column {
 };
 
 Column columnOf(Window& w, int i) {
-    auto* n = w.at<Notebox>("Notebox", 15 + 35 * i, 300);
-    auto* o = w.at<OctaveBox>("OctaveBox", 15 + 35 * i, 327);
-    auto* g = w.at<PushButton>("PushButton", 8 + 35 * i, 347);
+    auto* n = w.shownAt<Notebox>("Notebox", 15 + 35 * i, 300);
+    auto* o = w.shownAt<OctaveBox>("OctaveBox", 15 + 35 * i, 327);
+    auto* g = w.shownAt<PushButton>("PushButton", 8 + 35 * i, 347);
     if (!n || !o || !g)
         return {"?", "?", false};
     return {n->getText(), o->getText(), g->m_on};
@@ -73,7 +73,7 @@ void knownLine(Korvane& k) {
 // One table: each action in turn (they build on each other), the column it
 // touches as the window shows it, and the step's bytes in the chunk.
 TEST(StepEditing, CellsThroughTheMouseIntoThePatternAndTheChunk) {
-    Window w(knownLine);
+    RunningWindow w(knownLine);
     struct Case {
         const char* action;
         std::function<void(Window&)> act;
@@ -136,7 +136,7 @@ TEST(StepEditing, CellsThroughTheMouseIntoThePatternAndTheChunk) {
 }
 
 TEST(StepEditing, ColumnsBeyondThePatternAreLocked) {
-    Window w([](Korvane& k) {
+    RunningWindow w([](Korvane& k) {
         knownLine(k);
         k.setParameter(kNbStep, se::stepsBoxValue(12));
     });
@@ -155,7 +155,7 @@ TEST(StepEditing, ColumnsBeyondThePatternAreLocked) {
 }
 
 TEST(StepEditing, NoCurrentPatternLocksEveryColumn) {
-    Window w([](Korvane& k) { k.m_currentPattern = nullptr; });
+    RunningWindow w([](Korvane& k) { k.m_currentPattern = nullptr; });
     for (int i : {0, 5, 15}) {
         EXPECT_EQ(columnOf(w, i), (Column{"", "", false})) << i;
         w.click(gate(i));
@@ -173,7 +173,7 @@ TEST(StepEditing, NoCurrentPatternLocksEveryColumn) {
 }
 
 TEST(StepEditing, BarsPageWithThePlayingStepAndWithStepEdit) {
-    Window w([](Korvane& k) {
+    RunningWindow w([](Korvane& k) {
         k.setParameter(kSyncType, 0.5f); // internal
         Pattern* p = k.getCurrentPattern();
         p->setNBStep(64);
@@ -181,10 +181,10 @@ TEST(StepEditing, BarsPageWithThePlayingStepAndWithStepEdit) {
             p->setStepNote(1 + i % 60, i);
     });
     auto shownBar = [&w] {
-        auto* d = w.at<TouchDisplay>("TouchDisplay", 5, 414);
+        auto* d = w.shownAt<TouchDisplay>("TouchDisplay", 5, 414);
         return d ? d->getText() : std::string("?");
     };
-    auto barButton = [&w](int b) { return w.at<PushButton>("PushButton", 12 + 16 * b, 394); };
+    auto barButton = [&w](int b) { return w.shownAt<PushButton>("PushButton", 12 + 16 * b, 394); };
     w.idle();
     EXPECT_EQ(shownBar(), "steps 1 - 16");
     EXPECT_EQ(columnOf(w, 0).note, "C-");
@@ -219,11 +219,11 @@ TEST(StepEditing, BarsPageWithThePlayingStepAndWithStepEdit) {
     w.click({367, 27});
     w.render(512);
     w.idle();
-    EXPECT_FALSE(w.at<PushButton>("PushButton", 320, 10)->m_on);
+    EXPECT_FALSE(w.shownAt<PushButton>("PushButton", 320, 10)->m_on);
 }
 
 TEST(StepEditing, TheToolsRefreshTheCells) {
-    Window w(knownLine);
+    RunningWindow w(knownLine);
     // Transpose up: the note cells move with the pattern.
     w.click({589, 401});
     EXPECT_EQ(columnOf(w, 0), (Column{"C#", "0", true}));
@@ -261,8 +261,8 @@ TEST(StepEditing, TheToolsRefreshTheCells) {
 }
 
 TEST(StepEditing, StepsBoxNeverShortensALongerPattern) {
-    Window w;
-    auto* box = w.at<SpinBox>("SpinBox", 120, 95);
+    RunningWindow w;
+    auto* box = w.shownAt<SpinBox>("SpinBox", 120, 95);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->getShownNumber(), 16);
     // "Up" at the maximum: no report.
@@ -297,7 +297,7 @@ TEST(StepEditing, StepsBoxNeverShortensALongerPattern) {
 }
 
 TEST(StepEditing, AWholeStateFromAnotherThreadRefreshesTheCells) {
-    Window w(knownLine);
+    RunningWindow w(knownLine);
     auto other = std::unique_ptr<vst2::AudioEffect>(createEffectInstance(w.host.callback()));
     auto* source = static_cast<Korvane*>(other.get());
     source->getCurrentPattern()->setStepNote(0, 0);

@@ -4,10 +4,12 @@
 #include "editor/gravelin3_editor.h"
 #include "engine/korvane.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -21,6 +23,16 @@ inline std::unique_ptr<Korvane> makeEngine(float rate = 44100.0f, int block = 51
     k->setSampleRate(rate);
     k->resume();
     return k;
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The engine's whole state, as the host saves it.
+inline Bytes chunkOf(Korvane& k) {
+    void* data = nullptr;
+    const int n = k.getChunk(&data, false);
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    return Bytes(p, p + n);
 }
 
 inline std::string display(Korvane& k, int index) {

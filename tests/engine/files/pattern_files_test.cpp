@@ -19,8 +19,9 @@
 
 namespace {
 
+using testing_support::Bytes;
+using testing_support::chunkOf;
 using testing_support::makeEngine;
-using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
 struct StepWant {
@@ -28,13 +29,6 @@ struct StepWant {
     bool slide;
     bool accent;
 };
-
-Bytes chunkOf(Korvane& k) {
-    void* data = nullptr;
-    const int size = k.getChunk(&data, false);
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    return Bytes(p, p + size);
-}
 
 class PatternFiles : public ::testing::Test {
 protected:

@@ -16,15 +16,9 @@
 
 namespace {
 
+using testing_support::Bytes;
+using testing_support::chunkOf;
 using testing_support::makeEngine;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes chunkOf(Korvane& k) {
-    void* data = nullptr;
-    const int size = k.getChunk(&data, false);
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    return Bytes(p, p + size);
-}
 
 float floatAt(const Bytes& b, std::size_t at) {
     std::uint32_t bits = 0;
