@@ -180,31 +180,22 @@ struct PatternOptions {
 
 // Parses the words after the command; an empty result means success.
 std::string parseOptions(const Arguments& args, PatternOptions& o) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (!looksLikeOption(a)) {
-            o.files.push_back(a);
-            continue;
-        }
-        if (a != "--from" && a != "--to" && a != "--slot")
-            return unknownOption(a);
-        if (i + 1 >= args.size())
-            return a + " needs a value";
-        const std::string& v = args[++i];
-        if (a == "--from" || a == "--to") {
-            const auto f = formatNamed(v);
-            if (!f)
-                return "unknown format '" + v + "' (303, abl, abl2, abl3, phoscyon, bank)";
-            (a == "--from" ? o.from : o.to) = f;
-        } else if (a == "--slot") {
-            char* end = nullptr;
-            const long n = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end != '\0' || n < 1 || n > 64)
-                return "--slot takes a pattern number from 1 to 64";
-            o.slot = int(n) - 1;
-        }
-    }
-    return {};
+    return parseWords(args, {"--from", "--to", "--slot"}, o.files,
+                      [&o](const std::string& a, const std::string& v) -> std::string {
+                          if (a == "--from" || a == "--to") {
+                              const auto f = formatNamed(v);
+                              if (!f)
+                                  return "unknown format '" + v + "' (303, abl, abl2, abl3, phoscyon, bank)";
+                              (a == "--from" ? o.from : o.to) = f;
+                          } else if (a == "--slot") {
+                              char* end = nullptr;
+                              const long n = std::strtol(v.c_str(), &end, 10);
+                              if (v.empty() || *end != '\0' || n < 1 || n > 64)
+                                  return "--slot takes a pattern number from 1 to 64";
+                              o.slot = int(n) - 1;
+                          }
+                          return {};
+                      });
 }
 
 // The file read into a fresh engine, and the pattern asked for made current.

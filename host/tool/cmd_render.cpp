@@ -43,56 +43,46 @@ struct RenderOptions {
     Settings settings;
 };
 
-const std::string_view kOptions[] = {"--rate",    "--block", "--tempo",    "--sync",   "--bars",
-                                     "--pattern", "--set",   "--midi-log", "--midi-in"};
-
 // Parses the words after "render"; an empty result means success.
 std::string parse(const Arguments& args, RenderOptions& o) {
     std::vector<std::string> positional;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (!looksLikeOption(a)) {
-            positional.push_back(a);
-            continue;
-        }
-        if (std::find(std::begin(kOptions), std::end(kOptions), a) == std::end(kOptions))
-            return unknownOption(a);
-        if (i + 1 >= args.size())
-            return a + " needs a value";
-        const std::string& v = args[++i];
-        const auto n = number(v);
-        if (a == "--rate") {
-            if (!n || *n < 8000.0 || *n > 384000.0)
-                return "--rate takes a sample rate from 8000 to 384000 Hz";
-            o.rate = *n;
-        } else if (a == "--block") {
-            if (!n || *n < 1 || *n > 65536 || *n != std::floor(*n))
-                return "--block takes a whole number of frames from 1 to 65536";
-            o.block = int(*n);
-        } else if (a == "--tempo") {
-            if (!n || *n < 20.0 || *n > 999.0)
-                return "--tempo takes a tempo from 20 to 999 BPM";
-            o.tempo = *n;
-        } else if (a == "--bars") {
-            if (!n || *n <= 0.0 || *n > 1000.0)
-                return "--bars takes a number of bars above 0, at most 1000";
-            o.bars = *n;
-        } else if (a == "--pattern") {
-            if (!n || *n < 1 || *n > 32 || *n != std::floor(*n))
-                return "--pattern takes a pattern slot from 1 to 32";
-            o.pattern = int(*n);
-        } else if (a == "--sync") {
-            if (const std::string problem = parseSync(v, o.sync); !problem.empty())
-                return problem;
-        } else if (a == "--set") {
-            if (const std::string problem = parseSetting(v, o.settings); !problem.empty())
-                return problem;
-        } else if (a == "--midi-log") {
-            o.midiLog = v;
-        } else if (a == "--midi-in") {
-            o.midiIn = v;
-        }
-    }
+    const std::string problem = parseWords(
+        args, {"--rate", "--block", "--tempo", "--sync", "--bars", "--pattern", "--set", "--midi-log", "--midi-in"},
+        positional, [&o](const std::string& a, const std::string& v) -> std::string {
+            const auto n = number(v);
+            if (a == "--rate") {
+                if (!n || *n < 8000.0 || *n > 384000.0)
+                    return "--rate takes a sample rate from 8000 to 384000 Hz";
+                o.rate = *n;
+            } else if (a == "--block") {
+                if (!n || *n < 1 || *n > 65536 || *n != std::floor(*n))
+                    return "--block takes a whole number of frames from 1 to 65536";
+                o.block = int(*n);
+            } else if (a == "--tempo") {
+                if (!n || *n < 20.0 || *n > 999.0)
+                    return "--tempo takes a tempo from 20 to 999 BPM";
+                o.tempo = *n;
+            } else if (a == "--bars") {
+                if (!n || *n <= 0.0 || *n > 1000.0)
+                    return "--bars takes a number of bars above 0, at most 1000";
+                o.bars = *n;
+            } else if (a == "--pattern") {
+                if (!n || *n < 1 || *n > 32 || *n != std::floor(*n))
+                    return "--pattern takes a pattern slot from 1 to 32";
+                o.pattern = int(*n);
+            } else if (a == "--sync") {
+                return parseSync(v, o.sync);
+            } else if (a == "--set") {
+                return parseSetting(v, o.settings);
+            } else if (a == "--midi-log") {
+                o.midiLog = v;
+            } else if (a == "--midi-in") {
+                o.midiIn = v;
+            }
+            return {};
+        });
+    if (!problem.empty())
+        return problem;
     if (positional.size() != 2)
         return "render takes a plug-in file and a WAV file";
     o.plugin = positional[0];

@@ -24,21 +24,12 @@ struct ShotOptions {
 
 std::string parse(const Arguments& args, ShotOptions& o) {
     std::vector<std::string> positional;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (!looksLikeOption(a)) {
-            positional.push_back(a);
-            continue;
-        }
-        if (a != "--sync" && a != "--set")
-            return unknownOption(a);
-        if (i + 1 >= args.size())
-            return a + " needs a value";
-        const std::string& v = args[++i];
-        const std::string problem = a == "--sync" ? parseSync(v, o.sync) : parseSetting(v, o.settings);
-        if (!problem.empty())
-            return problem;
-    }
+    const std::string problem =
+        parseWords(args, {"--sync", "--set"}, positional, [&o](const std::string& a, const std::string& v) {
+            return a == "--sync" ? parseSync(v, o.sync) : parseSetting(v, o.settings);
+        });
+    if (!problem.empty())
+        return problem;
     if (positional.size() != 2)
         return "shot takes a plug-in file and a PNG file";
     o.plugin = positional[0];

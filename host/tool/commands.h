@@ -2,7 +2,10 @@
 // the exit status: 0 done, 1 the plug-in failed, 2 a usage error.
 #pragma once
 
+#include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane::tool {
@@ -40,6 +43,12 @@ int fail(int status, const std::string& message);
 bool looksLikeOption(const std::string& word);
 // The message for an option the command does not know, naming it.
 std::string unknownOption(const std::string& word);
+// Walks a command's words: plain words go to `positional`; an option must be
+// one of `known` and takes the next word as its value, which `take(option,
+// value)` checks and keeps. The first problem is returned, empty for none.
+using TakeOption = std::function<std::string(const std::string& option, const std::string& value)>;
+std::string parseWords(const Arguments& arguments, std::initializer_list<std::string_view> known,
+                       std::vector<std::string>& positional, const TakeOption& take);
 // For commands without options: kExitUsage and the message at the first
 // word that looks like an option, else kExitOk.
 int refuseOptions(const Arguments& arguments);

@@ -79,6 +79,24 @@ std::string unknownOption(const std::string& word) {
     return "unknown option '" + word + "'";
 }
 
+std::string parseWords(const Arguments& arguments, std::initializer_list<std::string_view> known,
+                       std::vector<std::string>& positional, const TakeOption& take) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (!looksLikeOption(a)) {
+            positional.push_back(a);
+            continue;
+        }
+        if (std::find(known.begin(), known.end(), a) == known.end())
+            return unknownOption(a);
+        if (i + 1 >= arguments.size())
+            return a + " needs a value";
+        if (std::string problem = take(a, arguments[++i]); !problem.empty())
+            return problem;
+    }
+    return {};
+}
+
 int refuseOptions(const Arguments& arguments) {
     for (const std::string& word : arguments)
         if (looksLikeOption(word))
