@@ -20,9 +20,11 @@ stage() {
 }
 
 # The GUI kit's window tests talk to an X server: each test run gets its own
-# (Xvfb), so nothing that needs a display is skipped.
+# (Xvfb), so nothing that needs a display is skipped. -noreset: by default
+# the server resets when its last client leaves, and a test connecting
+# during that reset is refused.
 with_display() {
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"
 }
 
 stage "format check"

@@ -32,5 +32,5 @@ ensure_test_locale() {
 # rerun_with_display "$0" "$@"
 rerun_with_display() {
     [ -n "${KORVANE_XVFB:-}" ] && return 0
-    KORVANE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+    KORVANE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "$@"
 }
