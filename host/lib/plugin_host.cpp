@@ -132,12 +132,7 @@ PluginHost::PluginHost(const HostConfig& config)
 std::unique_ptr<PluginHost> PluginHost::load(const std::string& path, std::string& error, const HostConfig& config) {
     // dlopen takes a name without a slash for a library to search for; a file here is meant.
     std::string file = path.find('/') == std::string::npos && access(path.c_str(), F_OK) == 0 ? "./" + path : path;
-#ifdef KORVANE_SANITIZED
-    // Leak reports at exit name the plug-in's own functions only while it stays mapped.
-    void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-#else
     void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
     if (!library) {
         const char* reason = dlerror();
         error = std::string("cannot load the plug-in: ") + (reason ? reason : path.c_str());

@@ -133,12 +133,7 @@ vst2::intptr versionZeroHost(vst2::AEffect*, vst2::int32, vst2::int32, vst2::int
 } // namespace
 
 TEST(Entry, ExportsOnlyTheEntryAndRefusesAHostWithoutVersion) {
-#ifdef KORVANE_SANITIZED
-    // Leak reports at exit name the plug-in's own functions only while it stays mapped.
-    void* lib = dlopen(KORVANE_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-#else
     void* lib = dlopen(KORVANE_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-#endif
     ASSERT_NE(lib, nullptr) << dlerror();
     auto entry = reinterpret_cast<vst2::PluginEntry>(dlsym(lib, "VSTPluginMain"));
     ASSERT_NE(entry, nullptr);
