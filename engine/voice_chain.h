@@ -169,38 +169,70 @@ struct MapArrays {
     }
 };
 
-// The maps and output gains of the run's samples two at a time, in the
-// double build; returns how many it did.
-template <bool Square, bool UnitRate, class T, class H>
-inline int mapLanes(const H* accent, const H* level, const double* octaves, const T* freq, T* outGain,
-                    MapArrays<T>& map, int len, const VoiceBlock& b) {
+// The maps and output gains of the run's samples, as many lanes L at a
+// time as the run holds; returns how many samples it did.
+template <class L, bool Square, bool UnitRate>
+inline int mapLanesOf(const double* accent, const double* level, const double* octaves, const double* freq,
+                      double* outGain, MapArrays<double>& map, int len, const VoiceBlock& b) {
+    constexpr int kStep = kLaneCount<L>;
     int j = 0;
-    if constexpr (std::is_same_v<T, double> && std::is_same_v<H, double>) {
-        for (; j + kLanes <= len; j += kLanes) {
-            Lanes g;
-            const auto k = sampleGains<Square, UnitRate>(loadLanes(accent + j), loadLanes(level + j),
-                                                         loadLanes(octaves + j), loadLanes(freq + j) * b.r, g, b);
-            storeLanes(outGain + j, g);
-            map.store(j, k);
-        }
+    for (; j + kStep <= len; j += kStep) {
+        L g;
+        const auto k = sampleGains<Square, UnitRate>(loadLanes<L>(accent + j), loadLanes<L>(level + j),
+                                                     loadLanes<L>(octaves + j), loadLanes<L>(freq + j) * b.r, g, b);
+        storeLanes(outGain + j, g);
+        map.store(j, k);
     }
     return j;
 }
 
-// The soft clipper and gain of the run's samples two at a time into out, in
-// the double build; returns how many it did.
+template <bool Square, bool UnitRate>
+__attribute__((target("avx"), flatten)) inline int
+mapLanesAvx(const double* accent, const double* level, const double* octaves, const double* freq, double* outGain,
+            MapArrays<double>& map, int len, const VoiceBlock& b) {
+    return mapLanesOf<Lanes4, Square, UnitRate>(accent, level, octaves, freq, outGain, map, len, b);
+}
+
+// The soft clipper and gain of the run's samples into out, as many lanes L
+// at a time as the run holds; returns how many samples it did.
+template <class L>
+inline int clipLanesOf(const double* y, const double* outGain, const double* gain, float* out, int len) {
+    constexpr int kStep = kLaneCount<L>;
+    int j = 0;
+    for (; j + kStep <= len; j += kStep)
+        storeFloats(out + j, dist_distOf(loadLanes<L>(y + j) * loadLanes<L>(outGain + j)) * loadLanes<L>(gain + j));
+    return j;
+}
+
+__attribute__((target("avx"), flatten)) inline int clipLanesAvx(const double* y, const double* outGain,
+                                                                const double* gain, float* out, int len) {
+    return clipLanesOf<Lanes4>(y, outGain, gain, out, len);
+}
+
+// Whether the processor runs the four-lane forms.
+inline const bool g_voiceAvx = (__builtin_cpu_init(), __builtin_cpu_supports("avx") != 0);
+
+// The lane forms of the two passes in the double build (the extended build
+// has none: they do 0 samples).
+template <bool Square, bool UnitRate, class T, class H>
+inline int mapLanes(const H* accent, const H* level, const double* octaves, const T* freq, T* outGain,
+                    MapArrays<T>& map, int len, const VoiceBlock& b) {
+    if constexpr (std::is_same_v<T, double> && std::is_same_v<H, double>) {
+        if (g_voiceAvx)
+            return mapLanesAvx<Square, UnitRate>(accent, level, octaves, freq, outGain, map, len, b);
+        return mapLanesOf<Lanes, Square, UnitRate>(accent, level, octaves, freq, outGain, map, len, b);
+    } else {
+        return 0;
+    }
+}
+
 template <class T>
 inline int clipLanes(const T* y, const T* outGain, const double* gain, float* out, int len) {
-    int j = 0;
     if constexpr (std::is_same_v<T, double>) {
-        using Floats = float __attribute__((vector_size(8)));
-        for (; j + kLanes <= len; j += kLanes) {
-            const Lanes v = dist_distOf(loadLanes(y + j) * loadLanes(outGain + j)) * loadLanes(gain + j);
-            const Floats f = __builtin_convertvector(v, Floats);
-            std::memcpy(out + j, &f, sizeof f);
-        }
+        return g_voiceAvx ? clipLanesAvx(y, outGain, gain, out, len) : clipLanesOf<Lanes>(y, outGain, gain, out, len);
+    } else {
+        return 0;
     }
-    return j;
 }
 } // namespace voice_detail
 

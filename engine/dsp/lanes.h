@@ -1,10 +1,11 @@
 #pragma once
 
-// Two doubles in one SSE register, for the voice's loops over independent
-// samples. Formulas written once as templates run on a plain real (one
-// sample) or on Lanes (two samples side by side): the operators act lane
-// by lane, comparisons give masks and `mask ? a : b` selects lane by lane,
-// so both give the same numbers. The helpers below fill the gaps.
+// Doubles side by side in one register, for the voice's loops over
+// independent samples: Lanes (two, SSE) and Lanes4 (four, for functions
+// compiled for AVX). Formulas written once as templates run on a plain real
+// (one sample) or on lanes: the operators act lane by lane, comparisons give
+// masks and `mask ? a : b` selects lane by lane, so every form gives the same
+// numbers. The helpers below fill the gaps.
 
 #include <cmath>
 #include <cstdint>
@@ -12,17 +13,35 @@
 #include <type_traits>
 
 using Lanes = double __attribute__((vector_size(16)));
+using Lanes4 = double __attribute__((vector_size(32)));
+
+template <class R>
+inline constexpr bool kIsLanes = std::is_same_v<R, Lanes> || std::is_same_v<R, Lanes4>;
+
+template <class L>
+inline constexpr int kLaneCount = int(sizeof(L) / sizeof(double));
+
+// The masks, indices and floats that go with lanes L, and the lanes that go
+// with indices K.
 using LaneMask = std::int64_t __attribute__((vector_size(16)));
+using LaneMask4 = std::int64_t __attribute__((vector_size(32)));
 using LaneInts = std::int32_t __attribute__((vector_size(8)));
+using LaneInts4 = std::int32_t __attribute__((vector_size(16)));
+using LaneFloats = float __attribute__((vector_size(8)));
+using LaneFloats4 = float __attribute__((vector_size(16)));
 
-inline constexpr int kLanes = 2;
+template <class L>
+using LaneMaskOf = std::conditional_t<std::is_same_v<L, Lanes>, LaneMask, LaneMask4>;
+template <class L>
+using LaneIntsOf = std::conditional_t<std::is_same_v<L, Lanes>, LaneInts, LaneInts4>;
+template <class L>
+using LaneFloatsOf = std::conditional_t<std::is_same_v<L, Lanes>, LaneFloats, LaneFloats4>;
+template <class K>
+using LanesOfInts = std::conditional_t<std::is_same_v<K, LaneInts>, Lanes, Lanes4>;
 
+// What R holds in double precision: R itself for lanes, else double.
 template <class R>
-inline constexpr bool kIsLanes = std::is_same_v<R, Lanes>;
-
-// What R holds in double precision: Lanes for Lanes, else double.
-template <class R>
-using LaneDouble = std::conditional_t<kIsLanes<R>, Lanes, double>;
+using LaneDouble = std::conditional_t<kIsLanes<R>, R, double>;
 
 template <class R>
 inline LaneDouble<R> toDouble(R x) {
@@ -33,19 +52,28 @@ inline LaneDouble<R> toDouble(R x) {
 template <class R, class V>
 inline R splat(V v) {
     if constexpr (kIsLanes<R>)
-        return Lanes{} + double(v);
+        return R{} + double(v);
     else
         return R(v);
 }
 
-inline Lanes loadLanes(const double* p) {
-    Lanes v;
+template <class L>
+inline L loadLanes(const double* p) {
+    L v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-inline void storeLanes(double* p, Lanes v) {
+template <class L>
+inline void storeLanes(double* p, L v) {
     std::memcpy(p, &v, sizeof v);
+}
+
+// Rounds the lanes to float and stores them.
+template <class L>
+inline void storeFloats(float* p, L v) {
+    const LaneFloatsOf<L> f = __builtin_convertvector(v, LaneFloatsOf<L>);
+    std::memcpy(p, &f, sizeof f);
 }
 
 // Truncation toward zero, as a cast to int does; the values fit an int.
@@ -55,32 +83,40 @@ inline int truncToInt(double x) {
 inline int truncToInt(long double x) {
     return static_cast<int>(x);
 }
-inline LaneInts truncToInt(Lanes x) {
-    return __builtin_convertvector(x, LaneInts);
+template <class L>
+requires kIsLanes<L>
+inline LaneIntsOf<L> truncToInt(L x) {
+    return __builtin_convertvector(x, LaneIntsOf<L>);
 }
 
 inline double intToReal(int k) {
     return k;
 }
-inline Lanes intToReal(LaneInts k) {
-    return __builtin_convertvector(k, Lanes);
+template <class K>
+requires(!std::is_same_v<K, int>) inline LanesOfInts<K> intToReal(K k) {
+    return __builtin_convertvector(k, LanesOfInts<K>);
 }
 
-// k raised to at most top.
+// k lowered to at most top.
 inline int intAtMost(int k, int top) {
     return k > top ? top : k;
 }
-inline LaneInts intAtMost(LaneInts k, int top) {
-    const LaneInts t = LaneInts{} + top;
+template <class K>
+requires(!std::is_same_v<K, int>) inline K intAtMost(K k, int top) {
+    const K t = K{} + top;
     return k > t ? t : k;
 }
 
-// Entry k of a table.
+// Entry k of a table, lane by lane.
 inline double tableAt(const double* table, int k) {
     return table[k];
 }
-inline Lanes tableAt(const double* table, LaneInts k) {
-    return Lanes{table[k[0]], table[k[1]]};
+template <class K>
+requires(!std::is_same_v<K, int>) inline LanesOfInts<K> tableAt(const double* table, K k) {
+    LanesOfInts<K> v;
+    for (int i = 0; i < kLaneCount<LanesOfInts<K>>; ++i)
+        v[i] = table[k[i]];
+    return v;
 }
 
 inline double absReal(double x) {
@@ -89,8 +125,11 @@ inline double absReal(double x) {
 inline long double absReal(long double x) {
     return std::fabs(x);
 }
-inline Lanes absReal(Lanes x) {
-    return Lanes(LaneMask(x) & ~(LaneMask{} + INT64_MIN));
+template <class L>
+requires kIsLanes<L>
+inline L absReal(L x) {
+    using M = LaneMaskOf<L>;
+    return L(M(x) & ~(M{} + INT64_MIN));
 }
 
 // x with the sign of s (s's sign bit, as std::copysign).
@@ -100,7 +139,10 @@ inline double signOf(double s, double x) {
 inline long double signOf(long double s, long double x) {
     return std::copysign(x, s);
 }
-inline Lanes signOf(Lanes s, Lanes x) {
-    const LaneMask sign = LaneMask{} + INT64_MIN;
-    return Lanes((LaneMask(x) & ~sign) | (LaneMask(s) & sign));
+template <class L>
+requires kIsLanes<L>
+inline L signOf(L s, L x) {
+    using M = LaneMaskOf<L>;
+    const M sign = M{} + INT64_MIN;
+    return L((M(x) & ~sign) | (M(s) & sign));
 }
