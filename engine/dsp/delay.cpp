@@ -138,6 +138,16 @@ void Delay::process(float** out, int n) {
 
     float* left = out[0];
     float* right = out[1];
+    // Held in locals for the block: the output and the line are floats too,
+    // so the members would be reloaded after every store.
+    CHighLifeFilter lowPass = m_lowPass;
+    const CHighLifeFilter::Coefs lpCoefs = CHighLifeFilter::coefs(lpCutoff, 0.1f);
+    bool side = m_side;
+    float crossfade = m_crossfade;
+    // The write index modulo the delay, stepped along with it: the side
+    // changes where it is 0.
+    const int wrapPhase = 1 % delayTime;
+    int phase = m_line.writeIndex() % delayTime;
     for (int i = 0; i < n; ++i) {
         const float e = m_line.read();
         float f = feedback * e + left[i];
@@ -146,26 +156,30 @@ void Delay::process(float** out, int n) {
         if (mode == 2)
             f = static_cast<float>(IIR_doIIRhigh(m_highPass, hpCut, f));
         else if (mode == 1)
-            f = m_lowPass.work(f, lpCutoff, 0.1f, 1);
+            f = lowPass.step(f, lpCoefs, 1);
         if (std::fabs(f) < 1e-30f)
             f = 0; // dying echoes would end as slow subnormal floats
         m_line.write(f);
 
-        if (m_line.writeIndex() % delayTime == 0) {
-            m_side = !m_side;
-            m_crossfade = 1.0f;
+        phase = m_line.writeIndex() == 1 ? wrapPhase : (phase + 1 == delayTime ? 0 : phase + 1);
+        if (phase == 0) {
+            side = !side;
+            crossfade = 1.0f;
         }
 
         if (!pingPong) {
             left[i] = left[i] + volume * e;
             right[i] = left[i];
-        } else if (m_side) {
-            left[i] += (1 - m_crossfade) * volume * e;
-            right[i] += m_crossfade * volume * e;
+        } else if (side) {
+            left[i] += (1 - crossfade) * volume * e;
+            right[i] += crossfade * volume * e;
         } else {
-            right[i] += (1 - m_crossfade) * volume * e;
-            left[i] += m_crossfade * volume * e;
+            right[i] += (1 - crossfade) * volume * e;
+            left[i] += crossfade * volume * e;
         }
-        m_crossfade = static_cast<float>(std::max(0.0, m_crossfade - step));
+        crossfade = static_cast<float>(std::max(0.0, crossfade - step));
     }
+    m_lowPass = lowPass;
+    m_side = side;
+    m_crossfade = crossfade;
 }

@@ -23,33 +23,6 @@ void DelayBuffer::setNewDelayTime(int t) {
     m_targetIndex = m_size + m_writeIndex - t;
 }
 
-void DelayBuffer::write(float x) {
-    m_data[m_writeIndex & m_mask] = x;
-    m_writeIndex = (m_writeIndex & m_mask) + 1;
-}
-
-float DelayBuffer::read() {
-    const int target = m_targetIndex & m_mask;
-    const int idx = static_cast<int>(m_readPos) & m_mask;
-    if (m_readSpeed != 1.0) {
-        // Compare delays rather than raw ring indexes, so the glide still
-        // ends at the right place when the ring's end lies between head and
-        // target.
-        const int headDelay = (target + m_newDelay - idx) & m_mask;
-        if ((m_readSpeed < 1.0 && headDelay >= m_newDelay) || (m_readSpeed > 1.0 && headDelay <= m_newDelay)) {
-            m_readSpeed = 1.0;
-            m_readPos = target;
-            m_delay = m_newDelay;
-        }
-    }
-    const float out = m_data[idx];
-    m_readPos += m_readSpeed;
-    if (m_readPos >= m_size)
-        m_readPos -= m_size;
-    m_targetIndex = target + 1;
-    return out;
-}
-
 void DelayBuffer::clear() {
     std::fill(m_data.get(), m_data.get() + m_size, 0.0f);
 }

@@ -13,6 +13,7 @@ public:
     // t: delay in samples, 1..size-1 (clamped).
     void setNewDelayTime(int t);
 
+    // Inline: the delay runs them once a sample.
     void write(float x);
     float read();
     void clear();
@@ -36,3 +37,30 @@ private:
     double m_readSpeed = 1.0;
     int m_targetIndex;
 };
+
+inline void DelayBuffer::write(float x) {
+    m_data[m_writeIndex & m_mask] = x;
+    m_writeIndex = (m_writeIndex & m_mask) + 1;
+}
+
+inline float DelayBuffer::read() {
+    const int target = m_targetIndex & m_mask;
+    const int idx = static_cast<int>(m_readPos) & m_mask;
+    if (m_readSpeed != 1.0) {
+        // Compare delays rather than raw ring indexes, so the glide still
+        // ends at the right place when the ring's end lies between head and
+        // target.
+        const int headDelay = (target + m_newDelay - idx) & m_mask;
+        if ((m_readSpeed < 1.0 && headDelay >= m_newDelay) || (m_readSpeed > 1.0 && headDelay <= m_newDelay)) {
+            m_readSpeed = 1.0;
+            m_readPos = target;
+            m_delay = m_newDelay;
+        }
+    }
+    const float out = m_data[idx];
+    m_readPos += m_readSpeed;
+    if (m_readPos >= m_size)
+        m_readPos -= m_size;
+    m_targetIndex = target + 1;
+    return out;
+}
