@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <limits>
 
 namespace {
@@ -44,6 +44,73 @@ constexpr double kAC = kA * kC;
 constexpr double kP2P = kP2 / kP; // 2 to within the constants' rounding
 static_assert(kM == -kL && kV == -kW, "R and O take differences");
 
+// The arithmetic of the loops below: PlainOps everywhere, FusedOps (one
+// rounding per multiply-add) in the copies compiled for processors with
+// FMA, where it also shortens the recursions.
+struct PlainOps {
+    static double mulAdd(double a, double b, double c) { return a * b + c; }
+    static __m128d mulAdd(__m128d a, __m128d b, __m128d c) { return _mm_add_pd(_mm_mul_pd(a, b), c); }
+};
+
+struct FusedOps {
+    __attribute__((target("avx2,fma"))) static double mulAdd(double a, double b, double c) {
+        return __builtin_fma(a, b, c);
+    }
+    __attribute__((target("avx2,fma"))) static __m128d mulAdd(__m128d a, __m128d b, __m128d c) {
+        return _mm_fmadd_pd(a, b, c);
+    }
+};
+
+// shaperRead on two lanes, of the tables whose first lines the low two
+// 32-bit lanes of first give.
+template <class Ops, int kTables>
+inline __m128d readLines(const ShaperLines<kTables>& t, __m128i first, __m128d input) {
+    const __m128d pos = _mm_mul_pd(_mm_set1_pd(t.scale), _mm_sub_pd(input, _mm_set1_pd(t.x0)));
+    // Below -1 (or NaN) the first value: position 0 reads exactly that.
+    const __m128d valid = _mm_cmpgt_pd(pos, _mm_set1_pd(-1.0));
+    const __m128d p = _mm_and_pd(valid, _mm_min_pd(pos, _mm_set1_pd(ShaperTable::kSize - 1)));
+    const __m128i k = _mm_cvttpd_epi32(p);
+    const __m128d fr = _mm_sub_pd(p, _mm_cvtepi32_pd(k));
+    // Byte offsets of the two lines.
+    const __m128i at = _mm_slli_epi32(_mm_add_epi32(k, first), 4);
+    static_assert(sizeof(typename ShaperLines<kTables>::Line) == 16);
+    const char* lines = reinterpret_cast<const char*>(t.line);
+    const double* l0 = reinterpret_cast<const double*>(lines + _mm_cvtsi128_si32(at));
+    const double* l1 = reinterpret_cast<const double*>(lines + _mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1)));
+    const __m128d base = _mm_loadh_pd(_mm_load_sd(l0), l1);
+    const __m128d slope = _mm_loadh_pd(_mm_load_sd(l0 + 1), l1 + 1);
+    return Ops::mulAdd(slope, fr, base);
+}
+
+inline __m128d absLanes(__m128d v) {
+    return _mm_andnot_pd(_mm_set1_pd(-0.0), v);
+}
+
+// The value with its sign flipped where the mask is set.
+inline __m128d negateWhere(__m128d mask, __m128d v) {
+    return _mm_xor_pd(v, _mm_and_pd(mask, _mm_set1_pd(-0.0)));
+}
+
+// The compressing element's signed output on two samples.
+template <class Ops>
+inline __m128d compressLanes(__m128d dlt) {
+    const __m128d ad = absLanes(dlt);
+    const __m128d in = _mm_div_pd(ad, _mm_add_pd(ad, _mm_set1_pd(3.0)));
+    const __m128d cv = absLanes(readLines<Ops>(g_clipT1Lines, _mm_setzero_si128(), in));
+    return negateWhere(_mm_cmplt_pd(dlt, _mm_setzero_pd()), cv);
+}
+
+// The saturating element's signed output on two samples.
+template <class Ops>
+inline __m128d saturateLanes(__m128d pin) {
+    const __m128d neg = _mm_cmplt_pd(pin, _mm_setzero_pd());
+    // Tneg's lines follow Tpos's.
+    const __m128i second = _mm_shuffle_epi32(_mm_castpd_si128(neg), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i first = _mm_and_si128(second, _mm_set1_epi32(ShaperTable::kSize));
+    const __m128d sv = absLanes(readLines<Ops>(g_clipTsignLines, first, absLanes(pin)));
+    return negateWhere(neg, sv);
+}
+
 } // namespace
 
 // Stage 1 over one call.
@@ -56,6 +123,7 @@ public:
         // Beyond 1 the high-pass would diverge; only rates below about 88 Hz
         // get there.
         m_hc = std::min(double(float(unit.m_tone * 0.025 + 0.0017006750)) * (44100.0 / r), 1.0);
+        m_keep = 1.0 - m_hc;
     }
 
     // Whether all of buf is finite: only a non-finite input makes the
@@ -70,14 +138,14 @@ public:
 
     // kChecked: the input may hold non-finite samples; each clears the
     // memories and gives 0.
-    template <bool kChecked>
+    template <bool kChecked, class Ops>
     float step(float x) {
         if (kChecked && !(std::fabs(x) <= std::numeric_limits<float>::max())) {
             IIR_resetIIR(m_hp);
             return 0.0f;
         }
         // Beyond +-1 the product is above 4 and clips anyway.
-        const float y = float(IIR_highStages(m_hp, m_hc, x)) * m_gain;
+        const float y = float(highStages<Ops>(x)) * m_gain;
         return std::min(std::max(y, -0.8f), 0.8f) * m_trim;
     }
 
@@ -92,9 +160,27 @@ public:
     }
 
 private:
+    // IIR_highStages with each memory's update as s (1 - k) + k x: at the
+    // oversampled rate the memories' recursions set the pace, and this way
+    // k x stays off them. The extended build keeps the shared form.
+    template <class Ops>
+    VoiceReal highStages(float x) {
+        if constexpr (kExtendedPrecision) {
+            return IIR_highStages(m_hp, m_hc, x);
+        } else {
+            m_hp.s0 = Ops::mulAdd(m_hp.s0, m_keep, m_hc * x);
+            const double h1 = x - m_hp.s0;
+            m_hp.s1 = Ops::mulAdd(m_hp.s1, m_keep, m_hc * h1);
+            const double h2 = h1 - m_hp.s1;
+            m_hp.s2 = Ops::mulAdd(m_hp.s2, m_keep, m_hc * h2);
+            return h2 - m_hp.s2;
+        }
+    }
+
     Clipper12& m_unit;
     tbiquad m_hp;
     VoiceReal m_hc;
+    VoiceReal m_keep;
     float m_gain;
     float m_trim;
 };
@@ -149,11 +235,12 @@ public:
         double fR;
     };
 
+    template <class Ops>
     Front front(double x, const Controls& c) {
         Network& n = m_n;
-        const double S = (x - kFH * n.S2) - kFG * n.S1;
-        const double R = kL * (S - n.S2) + kRC * n.S1;
-        n.M = (c.b1 * n.R1 + c.b0 * R) + kR1 * n.M;
+        const double S = Ops::mulAdd(-kFG, n.S1, Ops::mulAdd(-kFH, n.S2, x));
+        const double R = Ops::mulAdd(kRC, n.S1, kL * (S - n.S2));
+        n.M = Ops::mulAdd(kR1, n.M, Ops::mulAdd(c.b1, n.R1, c.b0 * R));
         n.S2 = n.S1;
         n.S1 = S;
         n.R1 = R;
@@ -161,34 +248,35 @@ public:
         return {n.M - fR, fR};
     }
 
-    // The compressing element's signed output for dlt.
+    // One sample through the lanes' forms of the two elements, so that a
+    // sample gives the same value in a group and alone.
+    template <class Ops>
     static double compress(double dlt) {
-        const double ad = std::fabs(dlt);
-        const double cv = std::fabs(shaperRead(g_clipT1Lines, 0, ad / (ad + 3.0)));
-        return dlt < 0.0 ? -cv : cv;
+        return _mm_cvtsd_f64(compressLanes<Ops>(_mm_set_sd(dlt)));
     }
 
-    // The saturating element's signed output for pin.
+    template <class Ops>
     static double saturate(double pin) {
-        const bool neg = pin < 0.0;
-        const double sv = std::fabs(shaperRead(g_clipTsignLines, neg, std::fabs(pin)));
-        return neg ? -sv : sv;
+        return _mm_cvtsd_f64(saturateLanes<Ops>(_mm_set_sd(pin)));
     }
 
+    template <class Ops>
     double middle(double fR, double cvs, const Controls& c) {
         Network& n = m_n;
-        const double Q = fR - kT * n.Q1 + cvs;
-        const double O = (kUW * (Q - n.Q1) - kAC * n.O2) - kAB * n.O1;
-        const double pin = c.dp * ((kP2P * n.O1 - n.O2) - O);
+        // The input's two terms first: only kT Q1 waits for the last sample.
+        const double Q = Ops::mulAdd(-kT, n.Q1, fR + cvs);
+        const double O = Ops::mulAdd(-kAB, n.O1, Ops::mulAdd(-kAC, n.O2, kUW * (Q - n.Q1)));
+        const double pin = c.dp * (Ops::mulAdd(kP2P, n.O1, -n.O2) - O);
         n.Q1 = Q;
         n.O2 = n.O1;
         n.O1 = O;
         return pin;
     }
 
+    template <class Ops>
     float back(double pv, const Controls& c) {
         Network& n = m_n;
-        const double P = pv - c.back * n.P1;
+        const double P = Ops::mulAdd(-c.back, n.P1, pv);
         const float y = float((n.P1 + P) * c.out);
         n.P1 = P;
         return y;
@@ -196,12 +284,13 @@ public:
 
     // One sample through the whole network, the control states stepped
     // first while they glide.
+    template <class Ops>
     float whole(double x) {
         if (!m_settled) {
             stepControls();
         }
-        const Front f = front(x, m_c);
-        return back(saturate(middle(f.fR, compress(f.dlt), m_c)), m_c);
+        const Front f = front<Ops>(x, m_c);
+        return back<Ops>(saturate<Ops>(middle<Ops>(f.fR, compress<Ops>(f.dlt), m_c)), m_c);
     }
 
     void finish() {
@@ -262,54 +351,6 @@ void Clipper12::setSamplerate(int rate) {
 
 namespace {
 
-// shaperRead on two lanes, of the tables whose first lines the low two
-// 32-bit lanes of first give.
-template <int kTables>
-inline __m128d readLines(const ShaperLines<kTables>& t, __m128i first, __m128d input) {
-    const __m128d pos = _mm_mul_pd(_mm_set1_pd(t.scale), _mm_sub_pd(input, _mm_set1_pd(t.x0)));
-    // Below -1 (or NaN) the first value: position 0 reads exactly that.
-    const __m128d valid = _mm_cmpgt_pd(pos, _mm_set1_pd(-1.0));
-    const __m128d p = _mm_and_pd(valid, _mm_min_pd(pos, _mm_set1_pd(ShaperTable::kSize - 1)));
-    const __m128i k = _mm_cvttpd_epi32(p);
-    const __m128d fr = _mm_sub_pd(p, _mm_cvtepi32_pd(k));
-    // Byte offsets of the two lines.
-    const __m128i at = _mm_slli_epi32(_mm_add_epi32(k, first), 4);
-    static_assert(sizeof(typename ShaperLines<kTables>::Line) == 16);
-    const char* lines = reinterpret_cast<const char*>(t.line);
-    const double* l0 = reinterpret_cast<const double*>(lines + _mm_cvtsi128_si32(at));
-    const double* l1 = reinterpret_cast<const double*>(lines + _mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1)));
-    const __m128d base = _mm_loadh_pd(_mm_load_sd(l0), l1);
-    const __m128d slope = _mm_loadh_pd(_mm_load_sd(l0 + 1), l1 + 1);
-    return _mm_add_pd(base, _mm_mul_pd(slope, fr));
-}
-
-inline __m128d absLanes(__m128d v) {
-    return _mm_andnot_pd(_mm_set1_pd(-0.0), v);
-}
-
-// The value with its sign flipped where the mask is set.
-inline __m128d negateWhere(__m128d mask, __m128d v) {
-    return _mm_xor_pd(v, _mm_and_pd(mask, _mm_set1_pd(-0.0)));
-}
-
-// compress() on two samples.
-inline __m128d compressLanes(__m128d dlt) {
-    const __m128d ad = absLanes(dlt);
-    const __m128d in = _mm_div_pd(ad, _mm_add_pd(ad, _mm_set1_pd(3.0)));
-    const __m128d cv = absLanes(readLines(g_clipT1Lines, _mm_setzero_si128(), in));
-    return negateWhere(_mm_cmplt_pd(dlt, _mm_setzero_pd()), cv);
-}
-
-// saturate() on two samples.
-inline __m128d saturateLanes(__m128d pin) {
-    const __m128d neg = _mm_cmplt_pd(pin, _mm_setzero_pd());
-    // Tneg's lines follow Tpos's.
-    const __m128i second = _mm_shuffle_epi32(_mm_castpd_si128(neg), _MM_SHUFFLE(3, 1, 2, 0));
-    const __m128i first = _mm_and_si128(second, _mm_set1_epi32(ShaperTable::kSize));
-    const __m128d sv = absLanes(readLines(g_clipTsignLines, first, absLanes(pin)));
-    return negateWhere(neg, sv);
-}
-
 // Samples per group of the pipeline below.
 constexpr int kGroup = 4;
 
@@ -325,63 +366,80 @@ struct Groups {
     Controls ctl[8][kGroup] = {};
 };
 
+// Parts of the pipeline after the input's (pre) own.
+constexpr int kLag = 5;
+
 // Step g of the pipeline over groups 0 .. groups - 1: the last part on
-// group g - 4, the saturating element on g - 3, the middle part on g - 2,
-// the compressing element on g - 1 and the first part on g. Each part
-// reads its group before the part before it writes the next group over
-// it. kEdge: some of those groups may not exist. kGliding: the first part
-// steps the controls for each of its samples and hands them on.
-template <bool kEdge, bool kGliding, class Pass, class H, class Pre>
+// group g - 5, the saturating element on g - 4, the middle part on g - 3,
+// the compressing element on g - 2, the first part on g - 1 and pre on g,
+// in place. Each part reads its group before the part before it writes
+// the next group over it. kEdge: some of those groups may not exist.
+// kGliding: the first part steps the controls for each of its samples and
+// hands them on.
+template <class Ops, bool kEdge, bool kGliding, class Pass, class H, class Pre>
 inline void pipelineStep(Pass& net, float* buf, H& h, int g, int groups, Pre& pre) {
     auto has = [&](int b) { return !kEdge || (b >= 0 && b < groups); };
     auto ctl = [&](int b, int i) -> const auto& {
         return kGliding ? h.ctl[b & 7][i] : net.controls();
     };
-    if (const int b = g - 4; has(b)) {
+    if (const int b = g - 5; has(b)) {
         for (int i = 0; i < kGroup; ++i) {
-            buf[b * kGroup + i] = net.back(h.pv[b & 1][i], ctl(b, i));
+            buf[b * kGroup + i] = net.template back<Ops>(h.pv[b & 1][i], ctl(b, i));
         }
     }
+    if (const int b = g - 4; has(b)) {
+        for (int i = 0; i < kGroup; i += 2) {
+            _mm_store_pd(&h.pv[b & 1][i], saturateLanes<Ops>(_mm_load_pd(&h.pin[b & 1][i])));
+        }
+    }
+    // Values the lanes' forms read go in as pairs: a load from two separate
+    // stores would wait for both to reach the cache.
     if (const int b = g - 3; has(b)) {
         for (int i = 0; i < kGroup; i += 2) {
-            _mm_store_pd(&h.pv[b & 1][i], saturateLanes(_mm_load_pd(&h.pin[b & 1][i])));
+            const double p0 = net.template middle<Ops>(h.fR[b & 1][i], h.cvs[b & 1][i], ctl(b, i));
+            const double p1 = net.template middle<Ops>(h.fR[b & 1][i + 1], h.cvs[b & 1][i + 1], ctl(b, i + 1));
+            _mm_store_pd(&h.pin[b & 1][i], _mm_set_pd(p1, p0));
         }
     }
     if (const int b = g - 2; has(b)) {
-        for (int i = 0; i < kGroup; ++i) {
-            h.pin[b & 1][i] = net.middle(h.fR[b & 1][i], h.cvs[b & 1][i], ctl(b, i));
+        for (int i = 0; i < kGroup; i += 2) {
+            _mm_store_pd(&h.cvs[b & 1][i], compressLanes<Ops>(_mm_load_pd(&h.dlt[b & 1][i])));
         }
     }
     if (const int b = g - 1; has(b)) {
+        auto one = [&](int i) {
+            if constexpr (kGliding) {
+                net.stepControls();
+                h.ctl[b & 7][i] = net.controls();
+            }
+            return net.template front<Ops>(buf[b * kGroup + i], ctl(b, i));
+        };
         for (int i = 0; i < kGroup; i += 2) {
-            _mm_store_pd(&h.cvs[b & 1][i], compressLanes(_mm_load_pd(&h.dlt[b & 1][i])));
+            const auto f0 = one(i);
+            const auto f1 = one(i + 1);
+            _mm_store_pd(&h.dlt[b & 1][i], _mm_set_pd(f1.dlt, f0.dlt));
+            _mm_store_pd(&h.fR[b & 1][i], _mm_set_pd(f1.fR, f0.fR));
         }
     }
     if (has(g)) {
         for (int i = 0; i < kGroup; ++i) {
-            if constexpr (kGliding) {
-                net.stepControls();
-                h.ctl[g & 7][i] = net.controls();
-            }
-            const auto f = net.front(pre(buf[g * kGroup + i]), ctl(g, i));
-            h.dlt[g & 1][i] = f.dlt;
-            h.fR[g & 1][i] = f.fR;
+            buf[g * kGroup + i] = pre(buf[g * kGroup + i]);
         }
     }
 }
 
-template <bool kGliding, class Pass, class Pre>
+template <class Ops, bool kGliding, class Pass, class Pre>
 void runPipeline(Pass& net, float* buf, int groups, Pre& pre) {
     Groups<typename Pass::Controls> h;
     int g = 0;
-    for (; g < std::min(4, groups + 4); ++g) {
-        pipelineStep<true, kGliding>(net, buf, h, g, groups, pre);
+    for (; g < std::min(kLag, groups + kLag); ++g) {
+        pipelineStep<Ops, true, kGliding>(net, buf, h, g, groups, pre);
     }
     for (; g < groups; ++g) {
-        pipelineStep<false, kGliding>(net, buf, h, g, groups, pre);
+        pipelineStep<Ops, false, kGliding>(net, buf, h, g, groups, pre);
     }
-    for (; g < groups + 4; ++g) {
-        pipelineStep<true, kGliding>(net, buf, h, g, groups, pre);
+    for (; g < groups + kLag; ++g) {
+        pipelineStep<Ops, true, kGliding>(net, buf, h, g, groups, pre);
     }
 }
 
@@ -390,18 +448,41 @@ void runPipeline(Pass& net, float* buf, int groups, Pre& pre) {
 // three parts overlap and the table reads run two samples at a time; every
 // part still sees its samples in order, so the result is that of one
 // sample after the other.
-template <class Pass, class Pre>
+template <class Ops, class Pass, class Pre>
 void runNetwork(Pass& net, float* buf, int n, Pre pre) {
     const int groups = n / kGroup;
     if (net.settled()) {
-        runPipeline<false>(net, buf, groups, pre);
+        runPipeline<Ops, false>(net, buf, groups, pre);
     } else {
-        runPipeline<true>(net, buf, groups, pre);
+        runPipeline<Ops, true>(net, buf, groups, pre);
     }
     for (int i = groups * kGroup; i < n; ++i) {
-        buf[i] = net.whole(pre(buf[i]));
+        buf[i] = net.template whole<Ops>(pre(buf[i]));
     }
     net.finish();
+}
+
+// Chosen once, when the library is loaded.
+const bool g_fused = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+}();
+
+template <class Body>
+__attribute__((target("avx2,fma"), flatten)) void runFused(const Body& body) {
+    body(FusedOps{});
+}
+
+// body(ops) with the arithmetic this processor runs fastest; a call keeps
+// one arithmetic throughout. body makes its passes itself, so that their
+// memories can live in registers.
+template <class Body>
+void withOps(const Body& body) {
+    if (g_fused) {
+        runFused(body);
+    } else {
+        body(PlainOps{});
+    }
 }
 
 } // namespace
@@ -412,32 +493,40 @@ void Clipper12::process(float* buf, int n) {
     if (buf == nullptr || n <= 0) {
         return;
     }
-    ClipPass clip(*this);
-    NetworkPass net(*this);
-    if (ClipPass::finiteInput(buf, n)) {
-        runNetwork(net, buf, n, [&clip](float x) { return clip.step<false>(x); });
-    } else {
-        runNetwork(net, buf, n, [&clip](float x) { return clip.step<true>(x); });
-    }
-    clip.finish();
+    withOps([this, buf, n](auto ops) {
+        using Ops = decltype(ops);
+        ClipPass clip(*this);
+        NetworkPass net(*this);
+        if (ClipPass::finiteInput(buf, n)) {
+            runNetwork<Ops>(net, buf, n, [&clip](float x) { return clip.step<false, Ops>(x); });
+        } else {
+            runNetwork<Ops>(net, buf, n, [&clip](float x) { return clip.step<true, Ops>(x); });
+        }
+        clip.finish();
+    });
 }
 
 void Clipper12::processDisto12(float* buf, int n) {
     if (buf == nullptr || n <= 0) {
         return;
     }
-    ClipPass clip(*this);
-    const bool finite = ClipPass::finiteInput(buf, n);
-    for (int i = 0; i < n; ++i) {
-        buf[i] = finite ? clip.step<false>(buf[i]) : clip.step<true>(buf[i]);
-    }
-    clip.finish();
+    withOps([this, buf, n](auto ops) {
+        using Ops = decltype(ops);
+        ClipPass clip(*this);
+        const bool finite = ClipPass::finiteInput(buf, n);
+        for (int i = 0; i < n; ++i) {
+            buf[i] = finite ? clip.step<false, Ops>(buf[i]) : clip.step<true, Ops>(buf[i]);
+        }
+        clip.finish();
+    });
 }
 
 void Clipper12::processDisto(float* buf, int n) {
     if (buf == nullptr || n <= 0) {
         return;
     }
-    NetworkPass net(*this);
-    runNetwork(net, buf, n, [](float x) { return x; });
+    withOps([this, buf, n](auto ops) {
+        NetworkPass net(*this);
+        runNetwork<decltype(ops)>(net, buf, n, [](float x) { return x; });
+    });
 }
