@@ -431,14 +431,7 @@ inline void pipelineStep(Pass& net, float* buf, H& h, int g, int groups, Pre& pr
 template <class Ops, bool kGliding, class Pass, class Pre>
 void runPipeline(Pass& net, float* buf, int groups, Pre& pre) {
     Groups<typename Pass::Controls> h;
-    int g = 0;
-    for (; g < std::min(kLag, groups + kLag); ++g) {
-        pipelineStep<Ops, true, kGliding>(net, buf, h, g, groups, pre);
-    }
-    for (; g < groups; ++g) {
-        pipelineStep<Ops, false, kGliding>(net, buf, h, g, groups, pre);
-    }
-    for (; g < groups + kLag; ++g) {
+    for (int g = 0; g < groups + kLag; ++g) {
         pipelineStep<Ops, true, kGliding>(net, buf, h, g, groups, pre);
     }
 }
@@ -447,14 +440,17 @@ void runPipeline(Pass& net, float* buf, int groups, Pre& pre) {
 // run as a pipeline of the network's parts, so that the recursions of the
 // three parts overlap and the table reads run two samples at a time; every
 // part still sees its samples in order, so the result is that of one
-// sample after the other.
-template <class Ops, class Pass, class Pre>
+// sample after the other. kPipelined false: one sample after the other
+// throughout, for the rare calls not worth the code.
+template <class Ops, bool kPipelined = true, class Pass, class Pre>
 void runNetwork(Pass& net, float* buf, int n, Pre pre) {
-    const int groups = n / kGroup;
-    if (net.settled()) {
-        runPipeline<Ops, false>(net, buf, groups, pre);
-    } else {
-        runPipeline<Ops, true>(net, buf, groups, pre);
+    const int groups = kPipelined ? n / kGroup : 0;
+    if constexpr (kPipelined) {
+        if (net.settled()) {
+            runPipeline<Ops, false>(net, buf, groups, pre);
+        } else {
+            runPipeline<Ops, true>(net, buf, groups, pre);
+        }
     }
     for (int i = groups * kGroup; i < n; ++i) {
         buf[i] = net.template whole<Ops>(pre(buf[i]));
@@ -500,7 +496,7 @@ void Clipper12::process(float* buf, int n) {
         if (ClipPass::finiteInput(buf, n)) {
             runNetwork<Ops>(net, buf, n, [&clip](float x) { return clip.step<false, Ops>(x); });
         } else {
-            runNetwork<Ops>(net, buf, n, [&clip](float x) { return clip.step<true, Ops>(x); });
+            runNetwork<Ops, false>(net, buf, n, [&clip](float x) { return clip.step<true, Ops>(x); });
         }
         clip.finish();
     });
