@@ -23,7 +23,9 @@ private:
     float m_gainComp = 1.0f;
     CParamSmooth m_driveSmoother;
     double m_level = 0.0; // dB
-    // 10^(level / 20) for the level it was computed at.
+    // 10^(level / 20) and the curve's scale for the level they were
+    // computed at.
     double m_curveLevel = std::numeric_limits<double>::quiet_NaN();
     double m_curveGain = 1.0;
+    double m_curveScale = 1.0;
 };
