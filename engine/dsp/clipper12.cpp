@@ -44,25 +44,9 @@ constexpr double kAC = kA * kC;
 constexpr double kP2P = kP2 / kP; // 2 to within the constants' rounding
 static_assert(kM == -kL && kV == -kW, "R and O take differences");
 
-// The arithmetic of the loops below: PlainOps everywhere, FusedOps (one
-// rounding per multiply-add) in the copies compiled for processors with
-// FMA, where it also shortens the recursions.
-struct PlainOps {
-    static double mulAdd(double a, double b, double c) { return a * b + c; }
-    static __m128d mulAdd(__m128d a, __m128d b, __m128d c) { return _mm_add_pd(_mm_mul_pd(a, b), c); }
-};
-
-struct FusedOps {
-    __attribute__((target("avx2,fma"))) static double mulAdd(double a, double b, double c) {
-        return __builtin_fma(a, b, c);
-    }
-    __attribute__((target("avx2,fma"))) static __m128d mulAdd(__m128d a, __m128d b, __m128d c) {
-        return _mm_fmadd_pd(a, b, c);
-    }
-};
-
 // shaperRead on two lanes, of the tables whose first lines the low two
 // 32-bit lanes of first give.
+// Ops: PlainOps or FusedOps, below.
 template <class Ops, int kTables>
 inline __m128d readLines(const ShaperLines<kTables>& t, __m128i first, __m128d input) {
     const __m128d pos = _mm_mul_pd(_mm_set1_pd(t.scale), _mm_sub_pd(input, _mm_set1_pd(t.x0)));
@@ -111,6 +95,104 @@ inline __m128d saturateLanes(__m128d pin) {
     return negateWhere(neg, sv);
 }
 
+// The four-lane forms of the above, for FusedOps: lane by lane the same
+// operations.
+#define KORVANE_FUSED __attribute__((target("avx2,fma")))
+
+KORVANE_FUSED inline __m256d absLanes4(__m256d v) {
+    return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
+}
+
+KORVANE_FUSED inline __m256d negateWhere4(__m256d mask, __m256d v) {
+    return _mm256_xor_pd(v, _mm256_and_pd(mask, _mm256_set1_pd(-0.0)));
+}
+
+template <int kTables>
+KORVANE_FUSED inline __m256d readLines4(const ShaperLines<kTables>& t, __m128i first, __m256d input) {
+    const __m256d pos = _mm256_mul_pd(_mm256_set1_pd(t.scale), _mm256_sub_pd(input, _mm256_set1_pd(t.x0)));
+    const __m256d valid = _mm256_cmp_pd(pos, _mm256_set1_pd(-1.0), _CMP_GT_OQ);
+    const __m256d p = _mm256_and_pd(valid, _mm256_min_pd(pos, _mm256_set1_pd(ShaperTable::kSize - 1)));
+    const __m128i k = _mm256_cvttpd_epi32(p);
+    const __m256d fr = _mm256_sub_pd(p, _mm256_cvtepi32_pd(k));
+    const __m128i at = _mm_slli_epi32(_mm_add_epi32(k, first), 4);
+    const char* lines = reinterpret_cast<const char*>(t.line);
+    auto line = [&](int offset) { return _mm_loadu_pd(reinterpret_cast<const double*>(lines + offset)); };
+    // Lines 0 and 2, 1 and 3 side by side; their low halves are the bases,
+    // their high halves the slopes.
+    const __m256d l02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(line(_mm_cvtsi128_si32(at))),
+                                             line(_mm_extract_epi32(at, 2)), 1);
+    const __m256d l13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(line(_mm_extract_epi32(at, 1))),
+                                             line(_mm_extract_epi32(at, 3)), 1);
+    return _mm256_fmadd_pd(_mm256_unpackhi_pd(l02, l13), fr, _mm256_unpacklo_pd(l02, l13));
+}
+
+KORVANE_FUSED inline __m256d compressLanes4(__m256d dlt) {
+    const __m256d ad = absLanes4(dlt);
+    const __m256d in = _mm256_div_pd(ad, _mm256_add_pd(ad, _mm256_set1_pd(3.0)));
+    const __m256d cv = absLanes4(readLines4(g_clipT1Lines, _mm_setzero_si128(), in));
+    return negateWhere4(_mm256_cmp_pd(dlt, _mm256_setzero_pd(), _CMP_LT_OQ), cv);
+}
+
+KORVANE_FUSED inline __m256d saturateLanes4(__m256d pin) {
+    const __m256d neg = _mm256_cmp_pd(pin, _mm256_setzero_pd(), _CMP_LT_OQ);
+    const __m256i low = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(neg), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+    const __m128i first = _mm_and_si128(_mm256_castsi256_si128(low), _mm_set1_epi32(ShaperTable::kSize));
+    const __m256d sv = absLanes4(readLines4(g_clipTsignLines, first, absLanes4(pin)));
+    return negateWhere4(neg, sv);
+}
+
+// The arithmetic of the loops below: PlainOps everywhere, FusedOps (one
+// rounding per multiply-add, four lanes) in the copies compiled for
+// processors with AVX2 and FMA, where it also shortens the recursions. The
+// group functions work on four aligned values.
+struct PlainOps {
+    static double mulAdd(double a, double b, double c) { return a * b + c; }
+    static __m128d mulAdd(__m128d a, __m128d b, __m128d c) { return _mm_add_pd(_mm_mul_pd(a, b), c); }
+    static void store4(double* p, double a, double b, double c, double d) {
+        _mm_store_pd(p, _mm_set_pd(b, a));
+        _mm_store_pd(p + 2, _mm_set_pd(d, c));
+    }
+    // The first stage's float steps: gain, clip to +-0.8, trim (the
+    // inputs are finite).
+    static void clip4(float* out, double a, double b, double c, double d, float gain, float trim) {
+        const __m128 y = _mm_movelh_ps(_mm_cvtpd_ps(_mm_set_pd(b, a)), _mm_cvtpd_ps(_mm_set_pd(d, c)));
+        const __m128 g = _mm_mul_ps(y, _mm_set1_ps(gain));
+        const __m128 clipped = _mm_min_ps(_mm_max_ps(g, _mm_set1_ps(-0.8f)), _mm_set1_ps(0.8f));
+        _mm_storeu_ps(out, _mm_mul_ps(clipped, _mm_set1_ps(trim)));
+    }
+    static void compress4(const double* in, double* out) {
+        _mm_store_pd(out, compressLanes<PlainOps>(_mm_load_pd(in)));
+        _mm_store_pd(out + 2, compressLanes<PlainOps>(_mm_load_pd(in + 2)));
+    }
+    static void saturate4(const double* in, double* out) {
+        _mm_store_pd(out, saturateLanes<PlainOps>(_mm_load_pd(in)));
+        _mm_store_pd(out + 2, saturateLanes<PlainOps>(_mm_load_pd(in + 2)));
+    }
+};
+
+struct FusedOps {
+    KORVANE_FUSED static double mulAdd(double a, double b, double c) { return __builtin_fma(a, b, c); }
+    KORVANE_FUSED static __m128d mulAdd(__m128d a, __m128d b, __m128d c) { return _mm_fmadd_pd(a, b, c); }
+    // One store: a load from several would wait for all to reach the cache.
+    KORVANE_FUSED static void store4(double* p, double a, double b, double c, double d) {
+        _mm256_store_pd(p, _mm256_set_pd(d, c, b, a));
+    }
+    KORVANE_FUSED static void clip4(float* out, double a, double b, double c, double d, float gain, float trim) {
+        const __m128 y = _mm256_cvtpd_ps(_mm256_set_pd(d, c, b, a));
+        const __m128 g = _mm_mul_ps(y, _mm_set1_ps(gain));
+        const __m128 clipped = _mm_min_ps(_mm_max_ps(g, _mm_set1_ps(-0.8f)), _mm_set1_ps(0.8f));
+        _mm_storeu_ps(out, _mm_mul_ps(clipped, _mm_set1_ps(trim)));
+    }
+    KORVANE_FUSED static void compress4(const double* in, double* out) {
+        _mm256_store_pd(out, compressLanes4(_mm256_load_pd(in)));
+    }
+    KORVANE_FUSED static void saturate4(const double* in, double* out) {
+        _mm256_store_pd(out, saturateLanes4(_mm256_load_pd(in)));
+    }
+};
+
+#undef KORVANE_FUSED
+
 } // namespace
 
 // Stage 1 over one call.
@@ -147,6 +229,23 @@ public:
         // Beyond +-1 the product is above 4 and clips anyway.
         const float y = float(highStages<Ops>(x)) * m_gain;
         return std::min(std::max(y, -0.8f), 0.8f) * m_trim;
+    }
+
+    // step<false> on four samples in place: the same numbers, the float
+    // steps four at a time.
+    template <class Ops>
+    void group(float* p) {
+        if constexpr (kExtendedPrecision) {
+            for (int i = 0; i < 4; ++i) {
+                p[i] = step<false, Ops>(p[i]);
+            }
+        } else {
+            const double h0 = highStages<Ops>(p[0]);
+            const double h1 = highStages<Ops>(p[1]);
+            const double h2 = highStages<Ops>(p[2]);
+            const double h3 = highStages<Ops>(p[3]);
+            Ops::clip4(p, h0, h1, h2, h3, m_gain, m_trim);
+        }
     }
 
     // Memories that decay in silence reach 1e-300 only after thousands of
@@ -352,17 +451,17 @@ void Clipper12::setSamplerate(int rate) {
 namespace {
 
 // Samples per group of the pipeline below.
-constexpr int kGroup = 4;
+constexpr int kGroup = 4; // the group functions' four
 
 // Hand-over buffers of the pipeline: group b sits in slot b & 1, and its
 // samples' controls (while they glide) in slot b & 7.
 template <class Controls>
 struct Groups {
-    alignas(16) double dlt[2][kGroup] = {};
-    alignas(16) double fR[2][kGroup] = {};
-    alignas(16) double cvs[2][kGroup] = {};
-    alignas(16) double pin[2][kGroup] = {};
-    alignas(16) double pv[2][kGroup] = {};
+    alignas(32) double dlt[2][kGroup] = {};
+    alignas(32) double fR[2][kGroup] = {};
+    alignas(32) double cvs[2][kGroup] = {};
+    alignas(32) double pin[2][kGroup] = {};
+    alignas(32) double pv[2][kGroup] = {};
     Controls ctl[8][kGroup] = {};
 };
 
@@ -388,23 +487,18 @@ inline void pipelineStep(Pass& net, float* buf, H& h, int g, int groups, Pre& pr
         }
     }
     if (const int b = g - 4; has(b)) {
-        for (int i = 0; i < kGroup; i += 2) {
-            _mm_store_pd(&h.pv[b & 1][i], saturateLanes<Ops>(_mm_load_pd(&h.pin[b & 1][i])));
-        }
+        Ops::saturate4(h.pin[b & 1], h.pv[b & 1]);
     }
-    // Values the lanes' forms read go in as pairs: a load from two separate
-    // stores would wait for both to reach the cache.
     if (const int b = g - 3; has(b)) {
-        for (int i = 0; i < kGroup; i += 2) {
-            const double p0 = net.template middle<Ops>(h.fR[b & 1][i], h.cvs[b & 1][i], ctl(b, i));
-            const double p1 = net.template middle<Ops>(h.fR[b & 1][i + 1], h.cvs[b & 1][i + 1], ctl(b, i + 1));
-            _mm_store_pd(&h.pin[b & 1][i], _mm_set_pd(p1, p0));
-        }
+        auto one = [&](int i) { return net.template middle<Ops>(h.fR[b & 1][i], h.cvs[b & 1][i], ctl(b, i)); };
+        const double p0 = one(0);
+        const double p1 = one(1);
+        const double p2 = one(2);
+        const double p3 = one(3);
+        Ops::store4(h.pin[b & 1], p0, p1, p2, p3);
     }
     if (const int b = g - 2; has(b)) {
-        for (int i = 0; i < kGroup; i += 2) {
-            _mm_store_pd(&h.cvs[b & 1][i], compressLanes<Ops>(_mm_load_pd(&h.dlt[b & 1][i])));
-        }
+        Ops::compress4(h.dlt[b & 1], h.cvs[b & 1]);
     }
     if (const int b = g - 1; has(b)) {
         auto one = [&](int i) {
@@ -414,17 +508,15 @@ inline void pipelineStep(Pass& net, float* buf, H& h, int g, int groups, Pre& pr
             }
             return net.template front<Ops>(buf[b * kGroup + i], ctl(b, i));
         };
-        for (int i = 0; i < kGroup; i += 2) {
-            const auto f0 = one(i);
-            const auto f1 = one(i + 1);
-            _mm_store_pd(&h.dlt[b & 1][i], _mm_set_pd(f1.dlt, f0.dlt));
-            _mm_store_pd(&h.fR[b & 1][i], _mm_set_pd(f1.fR, f0.fR));
-        }
+        const auto f0 = one(0);
+        const auto f1 = one(1);
+        const auto f2 = one(2);
+        const auto f3 = one(3);
+        Ops::store4(h.dlt[b & 1], f0.dlt, f1.dlt, f2.dlt, f3.dlt);
+        Ops::store4(h.fR[b & 1], f0.fR, f1.fR, f2.fR, f3.fR);
     }
     if (has(g)) {
-        for (int i = 0; i < kGroup; ++i) {
-            buf[g * kGroup + i] = pre(buf[g * kGroup + i]);
-        }
+        pre.group(buf + g * kGroup);
     }
 }
 
@@ -457,6 +549,20 @@ void runNetwork(Pass& net, float* buf, int n, Pre pre) {
     }
     net.finish();
 }
+
+// What runNetwork does to each sample first: one sample, or a group in
+// place.
+template <class Ops, class Clip>
+struct ClipFirst {
+    Clip& clip;
+    float operator()(float x) const { return clip.template step<false, Ops>(x); }
+    void group(float* p) const { clip.template group<Ops>(p); }
+};
+
+struct NothingFirst {
+    float operator()(float x) const { return x; }
+    void group(float*) const {}
+};
 
 // Chosen once, when the library is loaded.
 const bool g_fused = [] {
@@ -494,7 +600,7 @@ void Clipper12::process(float* buf, int n) {
         ClipPass clip(*this);
         NetworkPass net(*this);
         if (ClipPass::finiteInput(buf, n)) {
-            runNetwork<Ops>(net, buf, n, [&clip](float x) { return clip.step<false, Ops>(x); });
+            runNetwork<Ops>(net, buf, n, ClipFirst<Ops, ClipPass>{clip});
         } else {
             runNetwork<Ops, false>(net, buf, n, [&clip](float x) { return clip.step<true, Ops>(x); });
         }
@@ -523,6 +629,6 @@ void Clipper12::processDisto(float* buf, int n) {
     }
     withOps([this, buf, n](auto ops) {
         NetworkPass net(*this);
-        runNetwork<decltype(ops)>(net, buf, n, [](float x) { return x; });
+        runNetwork<decltype(ops)>(net, buf, n, NothingFirst{});
     });
 }
