@@ -119,10 +119,10 @@ KORVANE_FUSED inline __m256d readLines4(const ShaperLines<kTables>& t, __m128i f
     auto line = [&](int offset) { return _mm_loadu_pd(reinterpret_cast<const double*>(lines + offset)); };
     // Lines 0 and 2, 1 and 3 side by side; their low halves are the bases,
     // their high halves the slopes.
-    const __m256d l02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(line(_mm_cvtsi128_si32(at))),
-                                             line(_mm_extract_epi32(at, 2)), 1);
-    const __m256d l13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(line(_mm_extract_epi32(at, 1))),
-                                             line(_mm_extract_epi32(at, 3)), 1);
+    const __m256d l02 =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(line(_mm_cvtsi128_si32(at))), line(_mm_extract_epi32(at, 2)), 1);
+    const __m256d l13 =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(line(_mm_extract_epi32(at, 1))), line(_mm_extract_epi32(at, 3)), 1);
     return _mm256_fmadd_pd(_mm256_unpackhi_pd(l02, l13), fr, _mm256_unpacklo_pd(l02, l13));
 }
 
@@ -135,7 +135,8 @@ KORVANE_FUSED inline __m256d compressLanes4(__m256d dlt) {
 
 KORVANE_FUSED inline __m256d saturateLanes4(__m256d pin) {
     const __m256d neg = _mm256_cmp_pd(pin, _mm256_setzero_pd(), _CMP_LT_OQ);
-    const __m256i low = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(neg), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+    const __m256i low =
+        _mm256_permutevar8x32_epi32(_mm256_castpd_si256(neg), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
     const __m128i first = _mm_and_si128(_mm256_castsi256_si128(low), _mm_set1_epi32(ShaperTable::kSize));
     const __m256d sv = absLanes4(readLines4(g_clipTsignLines, first, absLanes4(pin)));
     return negateWhere4(neg, sv);
@@ -453,12 +454,13 @@ namespace {
 // Samples per group of the pipeline below.
 constexpr int kGroup = 4; // the group functions' four
 
-// Hand-over buffers of the pipeline: group b sits in slot b & 1, and its
-// samples' controls (while they glide) in slot b & 7.
+// Hand-over buffers of the pipeline: group b sits in slot b & 1, fR (read
+// two steps on) in slot b & 3, and its samples' controls (while they
+// glide) in slot b & 7.
 template <class Controls>
 struct Groups {
     alignas(32) double dlt[2][kGroup] = {};
-    alignas(32) double fR[2][kGroup] = {};
+    alignas(32) double fR[4][kGroup] = {};
     alignas(32) double cvs[2][kGroup] = {};
     alignas(32) double pin[2][kGroup] = {};
     alignas(32) double pv[2][kGroup] = {};
@@ -468,11 +470,12 @@ struct Groups {
 // Parts of the pipeline after the input's (pre) own.
 constexpr int kLag = 5;
 
-// Step g of the pipeline over groups 0 .. groups - 1: the last part on
-// group g - 5, the saturating element on g - 4, the middle part on g - 3,
-// the compressing element on g - 2, the first part on g - 1 and pre on g,
-// in place. Each part reads its group before the part before it writes
-// the next group over it. kEdge: some of those groups may not exist.
+// Step g of the pipeline over groups 0 .. groups - 1: pre on g in place,
+// the first part on g - 1, the compressing element on g - 2, the middle
+// part on g - 3, the saturating element on g - 4 and the last part on
+// g - 5. Each part runs a step after the one that feeds it, and in that
+// order as far apart from it as a step allows, so that one part's latency
+// overlaps the others' work. kEdge: some of those groups may not exist.
 // kGliding: the first part steps the controls for each of its samples and
 // hands them on.
 template <class Ops, bool kEdge, bool kGliding, class Pass, class H, class Pre>
@@ -481,24 +484,8 @@ inline void pipelineStep(Pass& net, float* buf, H& h, int g, int groups, Pre& pr
     auto ctl = [&](int b, int i) -> const auto& {
         return kGliding ? h.ctl[b & 7][i] : net.controls();
     };
-    if (const int b = g - 5; has(b)) {
-        for (int i = 0; i < kGroup; ++i) {
-            buf[b * kGroup + i] = net.template back<Ops>(h.pv[b & 1][i], ctl(b, i));
-        }
-    }
-    if (const int b = g - 4; has(b)) {
-        Ops::saturate4(h.pin[b & 1], h.pv[b & 1]);
-    }
-    if (const int b = g - 3; has(b)) {
-        auto one = [&](int i) { return net.template middle<Ops>(h.fR[b & 1][i], h.cvs[b & 1][i], ctl(b, i)); };
-        const double p0 = one(0);
-        const double p1 = one(1);
-        const double p2 = one(2);
-        const double p3 = one(3);
-        Ops::store4(h.pin[b & 1], p0, p1, p2, p3);
-    }
-    if (const int b = g - 2; has(b)) {
-        Ops::compress4(h.dlt[b & 1], h.cvs[b & 1]);
+    if (has(g)) {
+        pre.group(buf + g * kGroup);
     }
     if (const int b = g - 1; has(b)) {
         auto one = [&](int i) {
@@ -513,10 +500,26 @@ inline void pipelineStep(Pass& net, float* buf, H& h, int g, int groups, Pre& pr
         const auto f2 = one(2);
         const auto f3 = one(3);
         Ops::store4(h.dlt[b & 1], f0.dlt, f1.dlt, f2.dlt, f3.dlt);
-        Ops::store4(h.fR[b & 1], f0.fR, f1.fR, f2.fR, f3.fR);
+        Ops::store4(h.fR[b & 3], f0.fR, f1.fR, f2.fR, f3.fR);
     }
-    if (has(g)) {
-        pre.group(buf + g * kGroup);
+    if (const int b = g - 2; has(b)) {
+        Ops::compress4(h.dlt[b & 1], h.cvs[b & 1]);
+    }
+    if (const int b = g - 3; has(b)) {
+        auto one = [&](int i) { return net.template middle<Ops>(h.fR[b & 3][i], h.cvs[b & 1][i], ctl(b, i)); };
+        const double p0 = one(0);
+        const double p1 = one(1);
+        const double p2 = one(2);
+        const double p3 = one(3);
+        Ops::store4(h.pin[b & 1], p0, p1, p2, p3);
+    }
+    if (const int b = g - 4; has(b)) {
+        Ops::saturate4(h.pin[b & 1], h.pv[b & 1]);
+    }
+    if (const int b = g - 5; has(b)) {
+        for (int i = 0; i < kGroup; ++i) {
+            buf[b * kGroup + i] = net.template back<Ops>(h.pv[b & 1][i], ctl(b, i));
+        }
     }
 }
 
