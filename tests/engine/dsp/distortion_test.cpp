@@ -372,6 +372,40 @@ TEST(ValveTest, FollowsRecipeWhileGlidingAndSettled) {
     EXPECT_LT(worst, 2e-7);
 }
 
+TEST(ValveTest, FollowsRecipeOverAWideSweep) {
+    // Inputs from -6 to 6 in fine steps reach every entry of the unit's
+    // exponential table, from both of the curve's exponentials, at the
+    // lowest and highest settled level.
+    for (float drive : {0.0f, 1.0f}) {
+        Valve v;
+        v.setSamplerate(44100);
+        ValveModel model;
+        std::vector<float> a(256, 0.0f);
+        std::vector<float> b = a;
+        for (int call = 0; call < 6000; ++call) {
+            std::fill(a.begin(), a.end(), 0.0f);
+            std::fill(b.begin(), b.end(), 0.0f);
+            v.m_drive = drive;
+            v.process(a.data(), 256);
+            model.process(b.data(), 256, drive);
+        }
+        double worst = 0.0;
+        for (int block = 0; block < 47; ++block) {
+            for (int i = 0; i < 256; ++i) {
+                a[std::size_t(i)] = float(-6.0 + 12.0 * (block * 256 + i) / (47.0 * 256.0 - 1.0));
+            }
+            b = a;
+            v.process(a.data(), 256);
+            model.process(b.data(), 256, drive);
+            for (int i = 0; i < 256; ++i) {
+                worst = std::max(worst, std::fabs(double(a[std::size_t(i)]) - b[std::size_t(i)]) /
+                                            std::max(1e-30, std::fabs(double(b[std::size_t(i)]))));
+            }
+        }
+        EXPECT_LT(worst, 2e-7) << drive;
+    }
+}
+
 TEST(ValveTest, SmallInputsKeepTheirPrecision) {
     // Near zero the curve is the line x G / (1 + 1/(4G)) / 1.3.
     Valve v;
