@@ -171,6 +171,14 @@ struct PlainOps {
     }
 };
 
+bool processorFuses() {
+    static const bool fuses = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+    }();
+    return fuses;
+}
+
 struct FusedOps {
     KORVANE_FUSED static double mulAdd(double a, double b, double c) { return __builtin_fma(a, b, c); }
     KORVANE_FUSED static __m128d mulAdd(__m128d a, __m128d b, __m128d c) { return _mm_fmadd_pd(a, b, c); }
@@ -421,7 +429,7 @@ private:
     Controls m_c{};
 };
 
-Clipper12::Clipper12() : m_driveSmoother(4.0f, 44100.0f), m_screamSmoother(4.0f, 44100.0f) {
+Clipper12::Clipper12() : m_fused(processorFuses()), m_driveSmoother(4.0f, 44100.0f), m_screamSmoother(4.0f, 44100.0f) {
     clear();
 }
 
@@ -438,6 +446,11 @@ bool Clipper12::networkFinite() const {
     const Network& n = m_net;
     const double sum = n.sc + n.st + n.S1 + n.S2 + n.R1 + n.M + n.Q1 + n.O1 + n.O2 + n.P1 + n.H;
     return std::isfinite(sum);
+}
+
+bool Clipper12::useFusedArithmetic(bool on) {
+    m_fused = on && processorFuses();
+    return m_fused;
 }
 
 void Clipper12::setSamplerate(int rate) {
@@ -567,12 +580,6 @@ struct NothingFirst {
     void group(float*) const {}
 };
 
-// Chosen once, when the library is loaded.
-const bool g_fused = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
-}();
-
 template <class Body>
 __attribute__((target("avx2,fma"), flatten)) void runFused(const Body& body) {
     body(FusedOps{});
@@ -582,8 +589,8 @@ __attribute__((target("avx2,fma"), flatten)) void runFused(const Body& body) {
 // one arithmetic throughout. body makes its passes itself, so that their
 // memories can live in registers.
 template <class Body>
-void withOps(const Body& body) {
-    if (g_fused) {
+void withOps(bool fused, const Body& body) {
+    if (fused) {
         runFused(body);
     } else {
         body(PlainOps{});
@@ -598,7 +605,7 @@ void Clipper12::process(float* buf, int n) {
     if (buf == nullptr || n <= 0) {
         return;
     }
-    withOps([this, buf, n](auto ops) {
+    withOps(m_fused, [this, buf, n](auto ops) {
         using Ops = decltype(ops);
         ClipPass clip(*this);
         NetworkPass net(*this);
@@ -615,7 +622,7 @@ void Clipper12::processDisto12(float* buf, int n) {
     if (buf == nullptr || n <= 0) {
         return;
     }
-    withOps([this, buf, n](auto ops) {
+    withOps(m_fused, [this, buf, n](auto ops) {
         using Ops = decltype(ops);
         ClipPass clip(*this);
         const bool finite = ClipPass::finiteInput(buf, n);
@@ -630,7 +637,7 @@ void Clipper12::processDisto(float* buf, int n) {
     if (buf == nullptr || n <= 0) {
         return;
     }
-    withOps([this, buf, n](auto ops) {
+    withOps(m_fused, [this, buf, n](auto ops) {
         NetworkPass net(*this);
         runNetwork<decltype(ops)>(net, buf, n, NothingFirst{});
     });

@@ -26,6 +26,12 @@ public:
     // Stage 2: the saturation network.
     void processDisto(float* buf, int n);
 
+    // Where the processor has FMA the multiply-adds are fused (one rounding
+    // each), which differs from plain arithmetic only far below float
+    // precision. false: plain arithmetic, as on processors without FMA.
+    // Returns whether the unit now fuses. Not while process() runs.
+    bool useFusedArithmetic(bool on);
+
     bool m_oversampling = true;
     std::atomic<float> m_drive{0.0f}; // 0..1
     std::atomic<float> m_scream{0.0f}; // 0..1
@@ -53,6 +59,7 @@ private:
     void resetNetwork();
     bool networkFinite() const;
 
+    bool m_fused;
     int m_rate = 44100;
     float m_trim = 0.25f;
     float m_tone = 0.25f;

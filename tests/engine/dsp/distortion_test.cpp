@@ -12,6 +12,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -828,16 +829,18 @@ INSTANTIATE_TEST_SUITE_P(Params, ClipperBadParamTest,
                                            std::array<float, 2>{-3.0f, 40.0f}, std::array<float, 2>{1e30f, 1e30f},
                                            std::array<float, 2>{-kInf, kInf}));
 
-class ClipperCallLengthTest : public ::testing::TestWithParam<bool> {};
+class ClipperCallLengthTest : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
 
 TEST_P(ClipperCallLengthTest, DoesNotChangeTheOutput) {
     // Once the parameter glides have settled, more calls change nothing but
     // the signal's memories, so one long call and calls of a single sample
     // (or any other length) must give the same samples. With the parameter
     // true, clear() first restarts the network's own control glides, which
-    // run per sample.
-    const bool restart = GetParam();
-    auto settle = [restart](Clipper12& c) {
+    // run per sample. The second parameter: fused multiply-adds (where the
+    // processor has them) or plain arithmetic.
+    const auto [restart, fused] = GetParam();
+    auto settle = [restart, fused](Clipper12& c) {
+        c.useFusedArithmetic(fused);
         c.setSamplerate(44100);
         c.m_drive = 0.7f;
         c.m_scream = 0.4f;
@@ -865,7 +868,40 @@ TEST_P(ClipperCallLengthTest, DoesNotChangeTheOutput) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Glides, ClipperCallLengthTest, ::testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(GlidesAndArithmetic, ClipperCallLengthTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()));
+
+// Fused and plain multiply-adds round differently, far below what the float
+// output shows: loud input at full drive, and SCREAM gliding.
+TEST(ClipperArithmeticTest, FusedAndPlainAgreeToFloatPrecision) {
+    Clipper12 fused, plain;
+    const bool fuses = fused.useFusedArithmetic(true);
+    EXPECT_FALSE(plain.useFusedArithmetic(false));
+    for (Clipper12* c : {&fused, &plain}) {
+        c->setSamplerate(44100);
+        c->m_drive = 1.0f;
+        c->m_scream = 0.0f;
+    }
+    double largest = 0.0;
+    for (int b = 0; b < 400; ++b) {
+        const float scream = b < 200 ? 0.0f : 1.0f;
+        fused.m_scream = scream;
+        plain.m_scream = scream;
+        std::vector<float> x = sine(256, 1.0f, 55.0f + float(b % 7));
+        std::vector<float> y = x;
+        fused.process(x.data(), 256);
+        plain.process(y.data(), 256);
+        for (int i = 0; i < 256; ++i) {
+            ASSERT_TRUE(std::isfinite(x[std::size_t(i)]));
+            largest = std::max(largest, double(std::fabs(x[std::size_t(i)] - y[std::size_t(i)])));
+        }
+    }
+    if (fuses) {
+        EXPECT_LT(largest, 1e-6);
+    } else {
+        EXPECT_EQ(largest, 0.0) << "without FMA both are the plain arithmetic";
+    }
+}
 
 TEST(ClipperNetworkTest, NonFiniteInputToNetworkRecovers) {
     Clipper12 c;
