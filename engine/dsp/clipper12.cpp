@@ -488,12 +488,12 @@ constexpr int kLag = 5;
 // part on g - 3, the saturating element on g - 4 and the last part on
 // g - 5. Each part runs a step after the one that feeds it, and in that
 // order as far apart from it as a step allows, so that one part's latency
-// overlaps the others' work. kEdge: some of those groups may not exist.
-// kGliding: the first part steps the controls for each of its samples and
-// hands them on.
-template <class Ops, bool kEdge, bool kGliding, class Pass, class H, class Pre>
+// overlaps the others' work; a part whose group does not exist skips the
+// step. kGliding: the first part steps the controls for each of its
+// samples and hands them on.
+template <class Ops, bool kGliding, class Pass, class H, class Pre>
 inline void pipelineStep(Pass& net, float* buf, H& h, int g, int groups, Pre& pre) {
-    auto has = [&](int b) { return !kEdge || (b >= 0 && b < groups); };
+    auto has = [&](int b) { return b >= 0 && b < groups; };
     auto ctl = [&](int b, int i) -> const auto& {
         return kGliding ? h.ctl[b & 7][i] : net.controls();
     };
@@ -540,7 +540,7 @@ template <class Ops, bool kGliding, class Pass, class Pre>
 void runPipeline(Pass& net, float* buf, int groups, Pre& pre) {
     Groups<typename Pass::Controls> h;
     for (int g = 0; g < groups + kLag; ++g) {
-        pipelineStep<Ops, true, kGliding>(net, buf, h, g, groups, pre);
+        pipelineStep<Ops, kGliding>(net, buf, h, g, groups, pre);
     }
 }
 
