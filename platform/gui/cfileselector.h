@@ -1,17 +1,23 @@
-// The file selector: a modal dialog choosing files to open or a file to
-// save. On Linux it runs the desktop's chooser (zenity, else kdialog),
-// started without a shell, and reads the answer back; with neither installed
-// it reports "cancelled". Test hooks can answer it instead.
+// The file selector: a dialog choosing files to open or a file to save,
+// modal or beside the host. On Linux it runs the desktop's chooser (zenity,
+// else kdialog), started without a shell, and reads the answer back; with
+// neither installed it reports "cancelled". Test hooks can answer it instead.
 #pragma once
 
 #include "platform/gui/cbaseobject.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace VSTGUI {
 
 class CFrame;
+namespace detail {
+class ChooserProcess;
+void pollFileSelectors();
+} // namespace detail
 
 class CFileExtension {
 public:
@@ -32,7 +38,7 @@ public:
 
     // Null only when no selector can be made.
     static CNewFileSelector* create(CFrame* parent = nullptr, Style style = kSelectFile);
-    ~CNewFileSelector() override = default;
+    ~CNewFileSelector() override;
 
     void setTitle(UTF8StringPtr title) { m_title = title ? title : ""; }
     void setInitialDirectory(UTF8StringPtr folder) { m_initialDirectory = folder ? folder : ""; }
@@ -44,6 +50,18 @@ public:
     // Blocks until the user has chosen or cancelled; true when files were
     // chosen.
     bool runModal();
+
+    using CallbackFunc = std::function<void(CNewFileSelector*)>;
+    // Starts the dialog and returns at once. The callback runs once, on the
+    // UI thread from a later idle of a frame, when the user has chosen or
+    // cancelled (no files then); the selector keeps itself alive until then.
+    // False, with no callback, when it runs already or cannot start. A
+    // test hook answers at once, inside run.
+    bool run(CallbackFunc callback);
+    bool isRunning() const { return m_running; }
+    // Ends a running dialog: its chooser is killed and reaped and the
+    // callback never runs. The parent frame's end does the same.
+    void cancel();
     uint32_t getNumSelectedFiles() const { return uint32_t(m_selected.size()); }
     // Null past the last one.
     UTF8StringPtr getSelectedFile(uint32_t index) const;
@@ -60,7 +78,13 @@ public:
     CLASS_METHODS_NOCOPY(CNewFileSelector, CBaseObject)
 
 private:
-    CNewFileSelector(CFrame* parent, Style style) : m_frame(parent), m_style(style) {}
+    CNewFileSelector(CFrame* parent, Style style);
+    friend void detail::pollFileSelectors();
+    // Takes the answer: one file unless several may be chosen, else none.
+    void takeAnswer(std::vector<std::string> chosen);
+    // The chooser ended: its answer, the callback, the selector's own
+    // reference dropped.
+    void finish();
 
     CFrame* m_frame;
     Style m_style;
@@ -71,6 +95,9 @@ private:
     int m_defaultExtension = -1;
     bool m_multiple = false;
     std::vector<std::string> m_selected;
+    std::unique_ptr<detail::ChooserProcess> m_process;
+    CallbackFunc m_callback;
+    bool m_running = false;
 };
 
 } // namespace VSTGUI

@@ -1,6 +1,7 @@
 #include "platform/gui/cframe.h"
 
 #include "platform/gui/cvstguitimer.h"
+#include "platform/gui/detail/chooser.h"
 #include "platform/gui/detail/platform_window.h"
 
 namespace VSTGUI {
@@ -72,6 +73,8 @@ CFrame::CFrame(const CRect& size, void* parentWindow, VSTGUIEditorInterface* edi
 
 CFrame::~CFrame() {
     m_inDestructor = true;
+    // A dialog of this window answers nobody now.
+    detail::cancelFileSelectors(this);
     m_window.reset();
     m_modalView = nullptr;
     m_mouseOverView = nullptr;
@@ -128,6 +131,9 @@ void CFrame::idle() {
     if (getNbReference() <= 1)
         return;
     CVSTGUITimer::fireDueTimers();
+    if (getNbReference() <= 1)
+        return;
+    detail::pollFileSelectors();
     if (getNbReference() <= 1)
         return;
     render();
