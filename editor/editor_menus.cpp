@@ -124,7 +124,9 @@ void Gravelin3Editor::processContextMenu(Menu* menu, int row) {
         host.confirmPattern = [this, patternSlot] { confirmPatternSwitch(patternSlot); };
         host.importFromMenu = [this](int r) { importPattern2(r, -1); };
         host.importIntoSlot = [this](int slot) { importPattern3(slot); };
-        host.exportAs = [this](ie::ExportFormat format) { ie::exportWithDialog(frame, *m_effect, format); };
+        host.exportAs = [this](ie::ExportFormat format) {
+            startDialog([this, format] { return ie::exportWithDialog(frame, *m_effect, format); });
+        };
         host.refresh = [this] { updateDisplay(false); };
         popup_menus::runRow(*m_effect, host, s.kind, row, patternSlot);
         return;
@@ -135,16 +137,23 @@ void Gravelin3Editor::processContextMenu(Menu* menu, int row) {
 
 // ------------------------------------------------------------ import and export
 
+void Gravelin3Editor::startDialog(const std::function<ie::Dialog()>& open) {
+    // One dialog at a time: a second press while one is up adds nothing.
+    if (!isWindowOpen() || m_dialog.running())
+        return;
+    m_dialog = open();
+}
+
 void Gravelin3Editor::importPattern() {
-    ie::importWithDialog(frame, *m_effect, ie::Source::Button, 0, -1);
+    startDialog([this] { return ie::importWithDialog(frame, *m_effect, ie::Source::Button, 0, -1); });
 }
 
 void Gravelin3Editor::importPattern2(int row, int slot) {
-    ie::importWithDialog(frame, *m_effect, ie::Source::ImportMenu, row, slot);
+    startDialog([this, row, slot] { return ie::importWithDialog(frame, *m_effect, ie::Source::ImportMenu, row, slot); });
 }
 
 void Gravelin3Editor::importPattern3(int slot) {
-    ie::importWithDialog(frame, *m_effect, ie::Source::PatternMenu, 0, slot);
+    startDialog([this, slot] { return ie::importWithDialog(frame, *m_effect, ie::Source::PatternMenu, 0, slot); });
 }
 
 void Gravelin3Editor::importPattern4(const std::string& path) {
@@ -152,7 +161,7 @@ void Gravelin3Editor::importPattern4(const std::string& path) {
 }
 
 void Gravelin3Editor::exportPattern() {
-    ie::exportWithDialog(frame, *m_effect, ie::ExportFormat::Own);
+    startDialog([this] { return ie::exportWithDialog(frame, *m_effect, ie::ExportFormat::Own); });
 }
 
 // ------------------------------------------------------------ pattern folder

@@ -98,6 +98,9 @@ bool Gravelin3Editor::open(void* parentWindow) {
 void Gravelin3Editor::close() {
     // Cleared first: nothing reaches a view from here on.
     m_isOpen.store(false, std::memory_order_release);
+    // A dialog still up answers nobody: its chooser ends, nothing is applied.
+    m_dialog.cancel();
+    m_dialog = {};
     AEffGUIEditor::close();
     m_controls.fill(nullptr);
     m_patternSelector = nullptr;

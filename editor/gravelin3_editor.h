@@ -10,12 +10,14 @@
 #pragma once
 
 #include "editor/editor_mailbox.h"
+#include "editor/import_export.h"
 #include "editor/pattern_browser.h"
 #include "platform/gui/aeffguieditor.h"
 #include "platform/gui/ccontrol.h"
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,6 +111,9 @@ public:
     void importPattern2(int row, int slot);
     void importPattern3(int slot);
     void importPattern4(const std::string& path);
+    // An import or export dialog is up (beside the host); while it is, the
+    // import and export commands start no other.
+    bool dialogOpen() const { return m_dialog.running(); }
     void nextPattern();
     void previousPattern();
     void setPatternFromMenu();
@@ -149,6 +154,7 @@ private:
     void removeMenu(Menu*& slot);
     void initCurrentPresetList();
     void createPresetMenu();
+    void startDialog(const std::function<import_export::Dialog()>& open);
 
     vst2::ERect m_rect{0, 0, kHeight, kWidth};
     Korvane* m_effect;
@@ -229,6 +235,8 @@ private:
     // The bitmaps of the window being built; emptied at the end of open.
     BitmapCache* m_bitmaps = nullptr;
     EditorMailbox m_mailbox;
+    // The open or save dialog while it runs; ended with the window.
+    import_export::Dialog m_dialog;
     std::atomic<std::thread::id> m_uiThread{};
     int m_shownTempo = -1;
     bool m_draining = false;

@@ -1,5 +1,6 @@
 #include "editor/import_export.h"
 
+#include "editor/host_sync.h"
 #include "engine/korvane.h"
 #include "engine/pattern_retire.h"
 #include "platform/gui/cfileselector.h"
@@ -12,14 +13,25 @@ namespace import_export {
 
 namespace {
 
-// Releases the selector however the dialog ends.
-struct SelectorRef {
-    CNewFileSelector* selector;
-    ~SelectorRef() {
-        if (selector)
-            selector->forget();
+// Starts the dialog the selector is set up for; the callback hands on the
+// one chosen path. The creator's reference goes here: a running dialog
+// holds its own, which the returned Dialog shares.
+Dialog start(CNewFileSelector* selector, Chosen chosen) {
+    const bool started = selector->run([chosen = std::move(chosen)](CNewFileSelector* s) {
+        if (s->getNumSelectedFiles() != 1)
+            return;
+        const char* path = s->getSelectedFile(0);
+        if (path && path[0])
+            chosen(path);
+    });
+    Dialog dialog;
+    if (started && selector->isRunning()) {
+        selector->remember();
+        dialog = Dialog(selector);
     }
-};
+    selector->forget();
+    return dialog;
+}
 
 bool endsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
@@ -90,27 +102,50 @@ void callReader(Korvane& engine, const ReaderCall& call, const char* path) {
 }
 
 void importFile(Korvane& engine, Source source, int row, int slot, const std::string& path) {
-    callReader(engine, chooseReader(source, row, slot, fileKindOf(path)), path.c_str());
+    const ReaderCall call = chooseReader(source, row, slot, fileKindOf(path));
+    if (call.reader == Reader::None)
+        return;
+    host_sync::Scope tellHost(engine, call.reader == Reader::Bank);
+    callReader(engine, call, path.c_str());
 }
 
-std::optional<std::string> askFileToOpen(CFrame* frame) {
-    SelectorRef ref{CNewFileSelector::create(frame, CNewFileSelector::kSelectFile)};
-    if (!ref.selector)
-        return std::nullopt;
-    ref.selector->setAllowMultiFileSelection(false);
-    ref.selector->setTitle("Import acid pattern");
-    ref.selector->runModal();
-    if (ref.selector->getNumSelectedFiles() != 1)
-        return std::nullopt;
-    const char* path = ref.selector->getSelectedFile(0);
-    if (!path || !path[0])
-        return std::nullopt;
-    return std::string(path);
+Dialog::~Dialog() {
+    if (m_selector)
+        m_selector->forget();
 }
 
-void importWithDialog(CFrame* frame, Korvane& engine, Source source, int row, int slot) {
-    if (auto path = askFileToOpen(frame))
-        importFile(engine, source, row, slot, *path);
+Dialog& Dialog::operator=(Dialog&& other) noexcept {
+    if (this != &other) {
+        if (m_selector)
+            m_selector->forget();
+        m_selector = other.m_selector;
+        other.m_selector = nullptr;
+    }
+    return *this;
+}
+
+bool Dialog::running() const {
+    return m_selector && m_selector->isRunning();
+}
+
+void Dialog::cancel() {
+    if (m_selector)
+        m_selector->cancel();
+}
+
+Dialog askFileToOpen(CFrame* frame, Chosen chosen) {
+    CNewFileSelector* selector = CNewFileSelector::create(frame, CNewFileSelector::kSelectFile);
+    if (!selector)
+        return {};
+    selector->setAllowMultiFileSelection(false);
+    selector->setTitle("Import acid pattern");
+    return start(selector, std::move(chosen));
+}
+
+Dialog importWithDialog(CFrame* frame, Korvane& engine, Source source, int row, int slot) {
+    return askFileToOpen(frame, [&engine, source, row, slot](const std::string& path) {
+        importFile(engine, source, row, slot, path);
+    });
 }
 
 const ExportInfo& exportInfo(ExportFormat format) {
@@ -167,22 +202,18 @@ void exportTo(Korvane& engine, ExportFormat format, const std::string& path) {
     }
 }
 
-void exportWithDialog(CFrame* frame, Korvane& engine, ExportFormat format) {
-    SelectorRef ref{CNewFileSelector::create(frame, CNewFileSelector::kSelectSaveFile)};
-    if (!ref.selector)
-        return;
+Dialog exportWithDialog(CFrame* frame, Korvane& engine, ExportFormat format) {
+    CNewFileSelector* selector = CNewFileSelector::create(frame, CNewFileSelector::kSelectSaveFile);
+    if (!selector)
+        return {};
     const ExportInfo& info = exportInfo(format);
-    ref.selector->setTitle(info.title);
-    ref.selector->setAllowMultiFileSelection(false);
-    ref.selector->setDefaultExtension(CFileExtension(info.description, info.extension));
-    ref.selector->setDefaultSaveName(defaultSaveName(engine, format).c_str());
-    ref.selector->runModal();
-    if (ref.selector->getNumSelectedFiles() != 1)
-        return;
-    const char* path = ref.selector->getSelectedFile(0);
-    if (!path || !path[0])
-        return;
-    exportTo(engine, format, withExtension(path, format));
+    selector->setTitle(info.title);
+    selector->setAllowMultiFileSelection(false);
+    selector->setDefaultExtension(CFileExtension(info.description, info.extension));
+    selector->setDefaultSaveName(defaultSaveName(engine, format).c_str());
+    return start(selector, [&engine, format](const std::string& path) {
+        exportTo(engine, format, withExtension(path, format));
+    });
 }
 
 } // namespace import_export

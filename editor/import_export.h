@@ -3,7 +3,7 @@
 // save dialogs, and the export formats.
 #pragma once
 
-#include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,7 +11,8 @@ class Korvane;
 
 namespace VSTGUI {
 class CFrame;
-}
+class CNewFileSelector;
+} // namespace VSTGUI
 
 namespace import_export {
 
@@ -47,15 +48,36 @@ ReaderCall chooseReader(Source source, int row, int slot, FileKind kind);
 // the window themselves. Nothing for Reader::None.
 void callReader(Korvane& engine, const ReaderCall& call, const char* path);
 
-// Dispatch by extension, then the reader.
+// Dispatch by extension, then the reader; the host is told of every
+// parameter the file changed.
 void importFile(Korvane& engine, Source source, int row, int slot, const std::string& path);
 
-// The kit's open dialog ("Import acid pattern", one file); nothing when
-// cancelled or when no dialog can be made.
-std::optional<std::string> askFileToOpen(VSTGUI::CFrame* frame);
+// A dialog running beside the host, held by whoever started it; empty when
+// none runs (none could start, or it was answered at once).
+class Dialog {
+public:
+    Dialog() = default;
+    explicit Dialog(VSTGUI::CNewFileSelector* running) : m_selector(running) {}
+    ~Dialog();
+    Dialog(Dialog&& other) noexcept : m_selector(other.m_selector) { other.m_selector = nullptr; }
+    Dialog& operator=(Dialog&& other) noexcept;
+    bool running() const;
+    // Ends it: its chooser is killed and nothing is applied.
+    void cancel();
+
+private:
+    VSTGUI::CNewFileSelector* m_selector = nullptr;
+};
+
+using Chosen = std::function<void(const std::string& path)>;
+
+// The kit's open dialog ("Import acid pattern", one file), run beside the
+// host: `chosen` gets the path at a later idle when exactly one file was
+// chosen; nothing when cancelled or when no dialog can be made.
+Dialog askFileToOpen(VSTGUI::CFrame* frame, Chosen chosen);
 
 // The dialog, then the import.
-void importWithDialog(VSTGUI::CFrame* frame, Korvane& engine, Source source, int row, int slot);
+Dialog importWithDialog(VSTGUI::CFrame* frame, Korvane& engine, Source source, int row, int slot);
 
 enum class ExportFormat { Own, Abl2, Abl3, Phoscyon, Bank };
 
@@ -77,7 +99,8 @@ std::string defaultSaveName(Korvane& engine, ExportFormat format);
 // the new one is complete).
 void exportTo(Korvane& engine, ExportFormat format, const std::string& path);
 
-// The kit's save dialog with the format's extension, then the export.
-void exportWithDialog(VSTGUI::CFrame* frame, Korvane& engine, ExportFormat format);
+// The kit's save dialog with the format's extension, then the export; beside
+// the host like the open dialog.
+Dialog exportWithDialog(VSTGUI::CFrame* frame, Korvane& engine, ExportFormat format);
 
 } // namespace import_export

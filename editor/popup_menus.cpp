@@ -1,5 +1,6 @@
 #include "editor/popup_menus.h"
 
+#include "editor/host_sync.h"
 #include "engine/korvane.h"
 #include "engine/model/int_to_string.h"
 #include "engine/pattern_retire.h"
@@ -112,13 +113,17 @@ void runRow(Korvane& engine, const MenuHost& host, MenuKind kind, int row, int s
         case 3:
             engine.patternRandom3(row - 1, -1);
             return;
-        case 4:
+        case 4: {
+            host_sync::Scope tellHost(engine);
             engine.randomParameters();
             return;
-        case 5:
+        }
+        case 5: {
+            host_sync::Scope tellHost(engine);
             engine.randomParameters();
             engine.PatternRandom1(-1);
             return;
+        }
         default:
             return;
         }
