@@ -149,7 +149,8 @@ void Gravelin3Editor::importPattern() {
 }
 
 void Gravelin3Editor::importPattern2(int row, int slot) {
-    startDialog([this, row, slot] { return ie::importWithDialog(frame, *m_effect, ie::Source::ImportMenu, row, slot); });
+    startDialog(
+        [this, row, slot] { return ie::importWithDialog(frame, *m_effect, ie::Source::ImportMenu, row, slot); });
 }
 
 void Gravelin3Editor::importPattern3(int slot) {

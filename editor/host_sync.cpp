@@ -20,8 +20,7 @@ bool same(float a, float b) {
 } // namespace
 
 Scope::Scope(Korvane& engine, bool bank)
-    : m_engine(engine), m_bank(bank),
-      m_outer(std::find(t_active.begin(), t_active.end(), &engine) == t_active.end()) {
+    : m_engine(engine), m_bank(bank), m_outer(std::find(t_active.begin(), t_active.end(), &engine) == t_active.end()) {
     if (!m_outer)
         return;
     t_active.push_back(&engine);

@@ -143,9 +143,8 @@ Dialog askFileToOpen(CFrame* frame, Chosen chosen) {
 }
 
 Dialog importWithDialog(CFrame* frame, Korvane& engine, Source source, int row, int slot) {
-    return askFileToOpen(frame, [&engine, source, row, slot](const std::string& path) {
-        importFile(engine, source, row, slot, path);
-    });
+    return askFileToOpen(
+        frame, [&engine, source, row, slot](const std::string& path) { importFile(engine, source, row, slot, path); });
 }
 
 const ExportInfo& exportInfo(ExportFormat format) {
@@ -211,9 +210,8 @@ Dialog exportWithDialog(CFrame* frame, Korvane& engine, ExportFormat format) {
     selector->setAllowMultiFileSelection(false);
     selector->setDefaultExtension(CFileExtension(info.description, info.extension));
     selector->setDefaultSaveName(defaultSaveName(engine, format).c_str());
-    return start(selector, [&engine, format](const std::string& path) {
-        exportTo(engine, format, withExtension(path, format));
-    });
+    return start(selector,
+                 [&engine, format](const std::string& path) { exportTo(engine, format, withExtension(path, format)); });
 }
 
 } // namespace import_export

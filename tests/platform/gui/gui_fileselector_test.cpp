@@ -3,6 +3,7 @@
 // back, and the dialog run beside the host while the frame idles.
 #include "platform/gui/detail/chooser.h"
 #include "platform/gui/testing.h"
+#include "tests/support/fake_path.h"
 
 #include <gtest/gtest.h>
 
@@ -21,42 +22,8 @@ using namespace VSTGUI;
 namespace kt = VSTGUI::testing;
 namespace fs = std::filesystem;
 
-// PATH set to one folder for the test's life.
-class FakePath {
-public:
-    FakePath() {
-        folder = fs::temp_directory_path() / ("kit-path-" + std::to_string(getpid()) + "-" + std::to_string(++s_count));
-        fs::create_directories(folder);
-        if (const char* p = std::getenv("PATH"))
-            saved = p;
-        setenv("PATH", folder.c_str(), 1);
-    }
-    ~FakePath() {
-        setenv("PATH", saved.c_str(), 1);
-        fs::remove_all(folder);
-    }
-    // A program that writes its arguments, one a line, to args.txt and then
-    // runs `body`.
-    void program(const std::string& name, const std::string& body) {
-        fs::path file = folder / name;
-        std::ofstream out(file);
-        out << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << (folder / "args.txt").string()
-            << "'\n"
-            << body << "\n";
-        out.close();
-        fs::permissions(file, fs::perms::owner_all);
-    }
-    std::vector<std::string> args() const {
-        std::ifstream in(folder / "args.txt");
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-    fs::path folder;
-    std::string saved;
-    static inline int s_count = 0;
-};
+using testing_support::FakePath;
+using testing_support::processGone;
 
 TEST(FileSelector, TheHookAnswersAndSeesTheRequest) {
     kt::OffscreenWindow window(10, 10);
@@ -221,35 +188,7 @@ TEST(FileSelector, ASuggestedNameNeverReachesKdialogAsAnOption) {
 // meanwhile and the answer arrives once.
 class SlowChooser : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const std::string sleep = fs::exists("/usr/bin/sleep") ? "/usr/bin/sleep" : "/bin/sleep";
-        path.program("zenity", "echo $$ > '" + (path.folder / "pid").string() + "'\n" + sleep + " 2 & echo $! > '" +
-                                   (path.folder / "child").string() + "'\nwait\necho /tmp/chosen.303");
-    }
-    // The pid a file of the stand-in holds (0 while it has none).
-    pid_t pidIn(const char* name) const {
-        std::ifstream in(path.folder / name);
-        pid_t pid = 0;
-        in >> pid;
-        return pid;
-    }
-    // Whether the process is gone within a second: reaped, or for one that
-    // is not ours (the chooser's own child) at least ended, its reaping left
-    // to whoever adopted it.
-    static bool gone(pid_t pid, bool ours = true) {
-        for (int i = 0; i < 100; ++i) {
-            if (kill(pid, 0) != 0 && errno == ESRCH)
-                return true;
-            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-            std::string field;
-            std::getline(stat, field, ')');
-            stat >> field;
-            if (!ours && field == "Z")
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
+    void SetUp() override { path.program("zenity", path.slowChooser(2, "/tmp/chosen.303")); }
     FakePath path;
 };
 
@@ -290,7 +229,7 @@ TEST_F(SlowChooser, IdleGoesOnAndTheAnswerArrivesOnce) {
     EXPECT_EQ(chosen, "/tmp/chosen.303");
     kt::idle(window.frame(), 5);
     EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(gone(pidIn("pid")));
+    EXPECT_TRUE(processGone(pid_t(path.number("pid"))));
     selector->forget();
 }
 
@@ -301,16 +240,16 @@ TEST_F(SlowChooser, TheWindowClosingEndsTheChooserAndAppliesNothing) {
     ASSERT_TRUE(selector->run([&](CNewFileSelector*) { ++calls; }));
     selector->forget();
     // Until the stand-in has told its pids.
-    for (int i = 0; i < 200 && (pidIn("pid") == 0 || pidIn("child") == 0); ++i) {
+    for (int i = 0; i < 200 && (path.number("pid") == 0 || path.number("child") == 0); ++i) {
         kt::idle(window.frame());
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    const pid_t chooser = pidIn("pid"), child = pidIn("child");
+    const auto chooser = pid_t(path.number("pid")), child = pid_t(path.number("child"));
     ASSERT_GT(chooser, 0);
     ASSERT_GT(child, 0);
     window.close();
-    EXPECT_TRUE(gone(chooser));
-    EXPECT_TRUE(gone(child, false));
+    EXPECT_TRUE(processGone(chooser));
+    EXPECT_TRUE(processGone(child, false));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(calls, 0);
 }
