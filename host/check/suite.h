@@ -56,6 +56,7 @@ void checkVariableBlocks(Context& context);
 void checkMidiOrder(Context& context);
 void checkSuspendResume(Context& context);
 void checkEditor(Context& context);
+void checkHostRecord(Context& context);
 void checkStateRoundTrip(Context& context);
 void checkBadChunks(Context& context);
 void checkAutomation(Context& context);

@@ -128,14 +128,14 @@ std::vector<std::uint32_t> ParentWindow::capture(int width, int height) {
     return pixels;
 }
 
-bool ParentWindow::click(int x, int y) {
+bool ParentWindow::childAt(int x, int y, unsigned long& root, unsigned long& target, int& tx, int& ty) {
     if (!m_x || !m_display)
         return false;
     // The child window under the point, and the point in its coordinates.
-    unsigned long root = 0, parent = 0, target = 0;
+    unsigned long parent = 0;
     unsigned long* children = nullptr;
     unsigned count = 0;
-    int tx = x, ty = y;
+    target = 0;
     if (!m_x->queryTree(m_display, m_window, &root, &parent, &children, &count))
         return false;
     for (unsigned i = count; i-- > 0 && !target;) {
@@ -151,8 +151,15 @@ bool ParentWindow::click(int x, int y) {
     }
     if (children)
         m_x->xfree(children);
-    if (!target)
+    return target != 0;
+}
+
+bool ParentWindow::click(int x, int y, int button) {
+    unsigned long root = 0, target = 0;
+    int tx = x, ty = y;
+    if (!childAt(x, y, root, target, tx, ty))
         return false;
+    const unsigned mask = button == 3 ? Button3Mask : Button1Mask;
     for (int type : {ButtonPress, ButtonRelease}) {
         XEvent event{};
         XButtonEvent& b = event.xbutton;
@@ -163,10 +170,29 @@ bool ParentWindow::click(int x, int y) {
         b.x = tx;
         b.y = ty;
         b.same_screen = True;
-        b.button = Button1;
-        b.state = type == ButtonRelease ? Button1Mask : 0;
+        b.button = button == 3 ? Button3 : Button1;
+        b.state = type == ButtonRelease ? mask : 0;
         m_x->sendEvent(m_display, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
     }
+    sync();
+    return true;
+}
+
+bool ParentWindow::move(int x, int y) {
+    unsigned long root = 0, target = 0;
+    int tx = x, ty = y;
+    if (!childAt(x, y, root, target, tx, ty))
+        return false;
+    XEvent event{};
+    XMotionEvent& m = event.xmotion;
+    m.type = MotionNotify;
+    m.display = static_cast<Display*>(m_display);
+    m.window = target;
+    m.root = root;
+    m.x = tx;
+    m.y = ty;
+    m.same_screen = True;
+    m_x->sendEvent(m_display, target, True, PointerMotionMask, &event);
     sync();
     return true;
 }

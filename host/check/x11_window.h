@@ -27,13 +27,16 @@ public:
     // What the window shows from its top left corner, as rows of 0xAARRGGBB
     // pixels (alpha 255); empty when the server gives no image.
     std::vector<std::uint32_t> capture(int width, int height);
-    // A left click at (x, y) of the window, delivered to the child window
-    // under that point as a user's press and release would be. False when
-    // no child window lies there.
-    bool click(int x, int y);
+    // A click at (x, y) of the window with button 1 (left) or 3 (right),
+    // delivered to the child window under that point as a user's press and
+    // release would be. False when no child window lies there.
+    bool click(int x, int y, int button = 1);
+    // The pointer moved to (x, y), delivered the same way.
+    bool move(int x, int y);
 
 private:
     ParentWindow() = default;
+    bool childAt(int x, int y, unsigned long& root, unsigned long& target, int& tx, int& ty);
     struct Xlib;
     std::unique_ptr<Xlib> m_x;
     void* m_display = nullptr;

@@ -699,6 +699,18 @@ INSTANTIATE_TEST_SUITE_P(
                                1, "FAIL nothing            no such check"}),
     [](const auto& test) { return std::string(test.param.what); });
 
+// Through the window's own import paths (an X display and a stand-in
+// chooser): the host's record of every parameter ends as the plug-in's.
+TEST(CheckToolTest, TheHostIsToldOfWhatTheWindowImports) {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    ToolRun run = runTool(std::string("check ") + KORVANE_PLUGIN_PATH + " --only host-record");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "PASS host-record")) << run.output;
+    EXPECT_TRUE(contains(run.output, "wrong: none; bank:")) << run.output;
+    EXPECT_FALSE(contains(run.output, " 0 values told")) << run.output;
+}
+
 TEST(CheckToolTest, AThirdPartyPluginsFailuresAreReportedAndTheSuiteEnds) {
     const char* kars = "/usr/lib/vst/Kars-vst.so";
     if (!std::filesystem::exists(kars))
