@@ -1,6 +1,9 @@
--- Run by ardour_session.sh in Ardour's headless Lua interpreter.
+-- Run by the Ardour tests in Ardour's headless Lua interpreter.
 --   first PLUGIN                   starts the engine once, so that Ardour records the new file
 --   play PLUGIN FOLDER SECONDS     plays the cached plug-in on a MIDI track and reads its meter
+--   bank PLUGIN FOLDER LABEL I=V.. loads the preset LABEL (a bank file as a chunk preset) and reads
+--                                  every parameter back: Ardour's control against the plug-in's value,
+--                                  and the listed ones against the values the bank holds
 local mode, plugin, folder, seconds = arg[1], arg[2], arg[3], tonumber(arg[4])
 local silent_db = -40
 
@@ -40,6 +43,42 @@ local tracks = session:new_midi_track(midi, stereo, false, info, nil, nil, 1, "K
 check(tracks:size() == 1, "no MIDI track")
 local track = tracks:front()
 check(not track:nth_plugin(0):isnil() and track:nth_plugin(0):display_name() == "Korvane", "Korvane is not on the track")
+
+if mode == "bank" then
+    local insert = track:nth_plugin(0):to_insert()
+    local korvane = insert:plugin(0)
+    local label = arg[4]
+    local preset = korvane:preset_by_label(label)
+    check(preset and preset.uri ~= "", "no preset " .. label)
+    -- Ardour's own record first moves away from what the bank holds.
+    for i = 0, korvane:parameter_count() - 1 do
+        ARDOUR.LuaAPI.set_processor_param(track:nth_plugin(0), i, 0.5)
+    end
+    check(korvane:load_preset(preset), "Ardour did not load " .. label)
+    ARDOUR.LuaAPI.usleep(200000)
+    local wanted = {}
+    for k = 5, #arg do
+        local i, v = arg[k]:match("^(%d+)=(.+)$")
+        wanted[tonumber(i)] = tonumber(v)
+    end
+    local wrong = 0
+    for i = 0, korvane:parameter_count() - 1 do
+        local ok
+        local control = insert:to_automatable():automation_control(
+            Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, i), false)
+        local recorded, value = control:get_value(), ARDOUR.LuaAPI.get_plugin_insert_param(insert, i, ok)
+        local bad = math.abs(recorded - value) > 1e-6 or (wanted[i] and math.abs(value - wanted[i]) > 1e-6)
+        print(string.format("parameter %d: Ardour %.6f, plug-in %.6f%s%s", i, recorded, value,
+            wanted[i] and string.format(", bank %.6f", wanted[i]) or "", bad and "  WRONG" or ""))
+        if bad then
+            wrong = wrong + 1
+        end
+    end
+    close_session()
+    check(wrong == 0, wrong .. " parameters wrong")
+    print("read back")
+    return
+end
 
 -- The meter counts the MIDI channel first, then the two audio channels.
 local meter = track:peak_meter()
