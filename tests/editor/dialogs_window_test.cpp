@@ -267,3 +267,37 @@ TEST_F(ChooserBesideTheHost, ExportToo) {
     EXPECT_EQ(path.lines("starts").size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(out + ".303"));
 }
+
+// Hostile names at the chooser, through the window.
+TEST(DialogNames, AnAnswerOfTwoLinesImportsNothing) {
+    SoundFiles files;
+    FakePath path;
+    // A file named "a.303" + newline + "x" answers as two lines, the first
+    // naming a real sibling.
+    path.program("zenity", "printf '%s\\n' '" + files.own + "\nx'");
+    RunningWindow w;
+    const Bytes before = chunkOf(*w.engine);
+    w.click(kImport);
+    for (int i = 0; i < 2000 && w.editor->dialogOpen(); ++i) {
+        w.idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    w.idle();
+    EXPECT_FALSE(w.editor->dialogOpen());
+    EXPECT_EQ(chunkOf(*w.engine), before);
+}
+
+TEST(DialogNames, APatternNameStartingWithADashReachesKdialogAsAPath) {
+    FakePath path;
+    path.program("kdialog", "exit 1");
+    RunningWindow w([](Korvane& k) { k.getCurrentPattern()->name = "-rf"; });
+    w.click(kExport);
+    for (int i = 0; i < 2000 && w.editor->dialogOpen(); ++i) {
+        w.idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::vector<std::string> args = path.args();
+    ASSERT_GE(args.size(), 2u);
+    EXPECT_EQ(args[0], "--getsavefilename");
+    EXPECT_EQ(args[1], "./-rf.303");
+}
