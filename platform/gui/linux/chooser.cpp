@@ -125,9 +125,14 @@ bool ChooserProcess::poll() {
     pid_t r = waitpid(m_pid, &status, WNOHANG);
     if (r == 0 || (r < 0 && errno == EINTR))
         return false;
+    // A host that ignores SIGCHLD has its children reaped for it: then the
+    // end of the output is the end, and its status is unknown.
+    const bool reapedElsewhere = r < 0 && errno == ECHILD;
+    if (reapedElsewhere && !m_eof)
+        return false;
     // What it wrote before it ended is still in the pipe.
     drain();
-    m_succeeded = r == m_pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    m_succeeded = reapedElsewhere || (r == m_pid && WIFEXITED(status) && WEXITSTATUS(status) == 0);
     m_pid = -1;
     close(m_fd);
     m_fd = -1;

@@ -266,6 +266,24 @@ TEST_F(SlowChooser, ACancelledDialogCallsNobody) {
     selector->forget();
 }
 
+TEST(FileSelector, AHostThatIgnoresChildrenStillGetsTheAnswer) {
+    // With SIGCHLD ignored the chooser is reaped for the host and its status
+    // is lost; its output still counts.
+    FakePath path;
+    path.program("zenity", "echo /tmp/kept.303");
+    struct sigaction ignore {
+    }, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGCHLD, &ignore, &old);
+    CNewFileSelector* selector = CNewFileSelector::create(nullptr);
+    const bool chosen = selector->runModal();
+    sigaction(SIGCHLD, &old, nullptr);
+    EXPECT_TRUE(chosen);
+    ASSERT_EQ(selector->getNumSelectedFiles(), 1u);
+    EXPECT_STREQ(selector->getSelectedFile(0), "/tmp/kept.303");
+    selector->forget();
+}
+
 TEST(FileSelector, RunWithoutAChooserStartsNothing) {
     FakePath path;
     CNewFileSelector* selector = CNewFileSelector::create(nullptr);
