@@ -2,6 +2,7 @@
 
 #include "dsplib/dsp/basic_mixing.h"
 #include "dsplib/dsp/basic_mixing_fpu.h"
+#include "engine/dsp/flush_denormals_scope.h"
 
 #include <algorithm>
 #include <cstring>
@@ -123,6 +124,24 @@ void clear_pack(P& p) {
     }
     p._ramp_rem = 0;
     p._bank1_flag = false;
+}
+
+// Lanes whose histories went inf or NaN start again from silence: a
+// non-finite input would otherwise stay in them for good.
+template <class P>
+void recover(P& p) {
+    __m128 bad = _mm_setzero_ps();
+    for (int h = 0; h < 2; ++h) {
+        const __m128 dx = _mm_sub_ps(p._mem_x[h], p._mem_x[h]);
+        const __m128 dy = _mm_sub_ps(p._mem_y[h], p._mem_y[h]);
+        bad = _mm_or_ps(bad, _mm_or_ps(_mm_cmpunord_ps(dx, dx), _mm_cmpunord_ps(dy, dy)));
+    }
+    if (_mm_movemask_ps(bad) != 0) [[unlikely]] {
+        for (int h = 0; h < 2; ++h) {
+            p._mem_x[h] = _mm_andnot_ps(bad, p._mem_x[h]);
+            p._mem_y[h] = _mm_andnot_ps(bad, p._mem_y[h]);
+        }
+    }
 }
 
 // n processed samples of the running ramp, n <= remaining.
@@ -552,6 +571,7 @@ void BiquadPackSse<VD, VS>::process_block(float* const* dst_arr, const float* co
     if (pos_end <= pos_beg || _nbr_chn == 0) {
         return;
     }
+    FlushDenormalsScope flush;
     if (_nbr_stages == 0) {
         for (int j = 0; j < _nbr_chn; ++j) {
             if (dst_arr[j] != src_arr[j]) {
@@ -566,6 +586,9 @@ void BiquadPackSse<VD, VS>::process_block(float* const* dst_arr, const float* co
         process_cascades(dst_arr, src_arr, pos_beg, pos_end);
     } else {
         process_pairs(dst_arr, src_arr, pos_beg, pos_end);
+    }
+    for (int k = 0; k < _nbr_packs; ++k) {
+        recover(_pack_arr[k]);
     }
 }
 

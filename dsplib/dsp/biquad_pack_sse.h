@@ -58,6 +58,8 @@ public:
     // a[0] is not read. Does nothing outside the configuration.
     void set_biquad(int stage, int chn, const float b[3], const float a[3], bool ramp);
     // Samples pos_beg to pos_end - 1 of every channel; dst may be src.
+    // Denormals are flushed meanwhile; a biquad whose histories turn inf or
+    // NaN is cleared after the call.
     void process_block(float* const* dst_arr, const float* const* src_arr, long pos_beg, long pos_end);
     void clear_buffers();
     void save_info();

@@ -146,19 +146,31 @@ TEST(FilterBreedBiquad, AGainGlideLandsExactlyOnItsTarget) {
     EXPECT_NEAR(b.get_gain_target(), std::pow(10.0, -0.5), 1e-12);
 }
 
-TEST(FilterBreedBiquad, AGainRampScalesEachSampleOnTheLine) {
-    // A constant input on an all-pass-like setting shows the gain itself:
-    // peak at resonance 0 passes the input unchanged.
+TEST(FilterBreedBiquad, AGainRampScalesEachInputSampleOnTheLine) {
+    // The gain works ahead of the sections, so that memories filled at the
+    // old gain are not scaled again: the output is that of a breed at gain 1
+    // fed the input scaled on the line.
     FilterBreedBiquad b;
+    FilterBreedBiquad unity;
     Rig rig(b, 1, kRate);
-    apply(b, {FilterBreedBiquad::Type_PEAK, 1, 0.5, 1.0});
+    Rig rig_unity(unity, 1, kRate);
+    for (FilterBreedBiquad* p : {&b, &unity}) {
+        apply(*p, {FilterBreedBiquad::Type_PEAK, 1, 0.5, 1.0});
+    }
     rig.run(std::vector<float>(4410, 1.0f));
+    rig_unity.run(std::vector<float>(4410, 1.0f));
     b.set_fatness(0.0);
     const double g0 = b.get_gain();
     const std::vector<float> y = rig.run(std::vector<float>(7, 1.0f), 7);
-    const double step = (b.get_gain() - g0) / 7.0;
+    const float step = (float(b.get_gain()) - float(g0)) / 7.0f;
+    EXPECT_LT(b.get_gain(), g0);
+    std::vector<float> x(7);
     for (int i = 0; i < 7; ++i) {
-        EXPECT_NEAR(y[std::size_t(i)], g0 + i * step, 1e-4) << i;
+        x[std::size_t(i)] = float(g0) + float(i) * step;
+    }
+    const std::vector<float> want = rig_unity.run(x, 7);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_NEAR(y[std::size_t(i)], want[std::size_t(i)], 1e-5) << i;
     }
 }
 

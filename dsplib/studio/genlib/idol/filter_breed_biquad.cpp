@@ -20,8 +20,7 @@ constexpr double kLn10OneAndHalf = 3.453877639491069;
 } // namespace
 
 FilterBreedBiquad::FilterBreedBiquad() {
-    _biq_pack.set_ramp_time(64);
-    _biq_pack.reserve(kMaxNbrStages, 1);
+    _svf.set_ramp_time(kRampLen);
     _gain_glide.set_inertia_time(double(0.005f));
     _gain_glide.force_val(1.0);
 }
@@ -37,7 +36,6 @@ void FilterBreedBiquad::set_flavor(Type type, int nbr_stages) {
 
 void FilterBreedBiquad::do_set_nbr_chn(int nbr_chn) {
     _nbr_chn = nbr_chn;
-    _biq_pack.reserve(kMaxNbrStages, nbr_chn);
     _update_flag = true;
     _rebuild_flag = true;
 }
@@ -64,7 +62,8 @@ void FilterBreedBiquad::do_set_fatness(double x) {
 }
 
 void FilterBreedBiquad::do_clear_buffers() {
-    _biq_pack.clear_buffers();
+    _svf.clear_buffers();
+    _fresh_flag = true;
     _rebuild_flag = true;
 }
 
@@ -101,8 +100,10 @@ void FilterBreedBiquad::design_proto_filter_bp() {
     const double w = std::exp((1.0 - 2.0 * _reso) * kLn100);
     if (_reso < 0.5) {
         // The band [1/q, q] around the frequency, its lower edge at 10 Hz or above.
+        // The edge stays below the frequency, so that the width is never
+        // negative (q >= 1).
         const double q = (std::sqrt(w * w + 4.0) + w) * 0.5;
-        const double lo = std::fmax(10.0 / _freq, 1.0 / q);
+        const double lo = std::fmin(std::fmax(10.0 / bounded_freq(), 1.0 / q), 1.0);
         design_proto_filter_bp_normal(std::sqrt(q * lo), q - lo);
     } else {
         design_proto_filter_bp_normal(1.0, w);
@@ -159,14 +160,13 @@ double FilterBreedBiquad::compute_gain_target() const {
 }
 
 void FilterBreedBiquad::relay_pack() {
-    if (_biq_pack.get_nbr_stages() == _nbr_stages && _biq_pack.get_nbr_chn() == _nbr_chn) {
-        return;
+    if (_svf.get_nbr_stages() != _nbr_stages || _svf.get_nbr_chn() != _nbr_chn) {
+        _svf.set_config(_nbr_stages, _nbr_chn);
     }
-    const int old_stages = _biq_pack.get_nbr_stages();
-    const int old_chn = _biq_pack.get_nbr_chn();
-    _biq_pack.save_info();
-    _biq_pack.set_config(_nbr_stages, _nbr_chn);
-    _biq_pack.restore_info(old_stages, old_chn);
+}
+
+double FilterBreedBiquad::bounded_freq() const {
+    return bound_freq(_freq, kMinFreq, kMaxFreqRel * _sample_freq);
 }
 
 void FilterBreedBiquad::do_update_filter() {
@@ -199,9 +199,23 @@ void FilterBreedBiquad::do_update_filter() {
     }
     if (gain_due) {
         _gain_target = compute_gain_target();
-        _gain_glide.set_val(_gain_target);
+        // The gain works on the input: memories filled at the old gain ring
+        // on without it. When the response changes too, a gain that falls
+        // lands at once, before the response widens onto the louder input;
+        // one that rises waits for the response to narrow first.
+        _gain_wait = 0;
+        if (_fresh_flag || (reso_changed && _gain_target < _gain_glide.get_val())) {
+            _gain_glide.force_val(_gain_target);
+        } else if (reso_changed) {
+            _gain_glide.force_val(_gain_glide.get_val());
+            _gain_wait = kRampLen;
+        } else {
+            _gain_glide.set_val(_gain_target);
+        }
     }
-    send_coefs();
+    // Silent memories start on the new coefficients at once.
+    send_coefs(!_fresh_flag);
+    _fresh_flag = false;
     _freq_old = _freq;
     _reso_old = _reso;
     _fatness_old = _fatness;
@@ -210,34 +224,95 @@ void FilterBreedBiquad::do_update_filter() {
     _rebuild_flag = false;
 }
 
-void FilterBreedBiquad::send_coefs() {
-    const double k = 1.0 / std::tan(std::numbers::pi * _freq / _sample_freq);
-    const double kk = k * k;
+void FilterBreedBiquad::send_coefs(bool ramp) {
+    const double t = std::tan(std::numbers::pi * bounded_freq() / _sample_freq);
+    dsp::SvfCascade::Coefs coefs[kMaxNbrStages];
     for (int i = 0; i < _nbr_stages; ++i) {
         const AnalogSection& s = _active_arr[i];
-        const double d = 1.0 / (s.a0 + s.a1 * k + s.a2 * kk);
-        const float b[3] = {float((s.b0 + s.b1 * k + s.b2 * kk) * d), float(2.0 * (s.b0 - s.b2 * kk) * d),
-                            float((s.b0 - s.b1 * k + s.b2 * kk) * d)};
-        const float a[3] = {1.0f, float(2.0 * (s.a0 - s.a2 * kk) * d), float((s.a0 - s.a1 * k + s.a2 * kk) * d)};
-        for (int c = 0; c < _nbr_chn; ++c) {
-            _biq_pack.set_biquad(i, c, b, a, true);
+        const float b[3] = {s.b0, s.b1, s.b2};
+        const float a[3] = {s.a0, s.a1, s.a2};
+        coefs[i] = dsp::SvfCascade::from_analog(b, a, t);
+    }
+    if (_type == Type_BAND_PASS) {
+        balance_pairs(coefs, t);
+    }
+    for (int i = 0; i < _nbr_stages; ++i) {
+        _svf.set_stage(i, coefs[i], ramp);
+    }
+}
+
+void FilterBreedBiquad::balance_pairs(dsp::SvfCascade::Coefs coefs[], double t) const {
+    // The two sections of a band-pass pair share the numerator s^2 between
+    // them. Given as s and s, one section of a wide band may peak thousands
+    // of times louder than the cascade, which then shows as soon as the
+    // other one moves. Of s and s, s^2 and 1, 1 and s^2, the split whose
+    // sections peak least is taken, the gain shared so that both peak alike.
+    for (int i = 0; i + 1 < _nbr_stages; i += 2) {
+        const AnalogSection& sa = _active_arr[i];
+        const AnalogSection& sb = _active_arr[i + 1];
+        // Whole numerator c^2 s^2, over a0 = 1 for both.
+        const double num = double(sa.b1) * double(sb.b1);
+        const double qa = std::sqrt(double(sa.a0) * sa.a2) / sa.a1;
+        const double qb = std::sqrt(double(sb.a0) * sb.a2) / sb.a1;
+        // Peaks of unit numerators 1, s and s^2 over each denominator.
+        auto peaks = [](const AnalogSection& s, double q, double pk[3]) {
+            const double res = q > std::numbers::sqrt2 * 0.5 ? q / std::sqrt(1.0 - 0.25 / (q * q)) : 1.0;
+            pk[0] = res / s.a0;
+            pk[1] = 1.0 / s.a1;
+            pk[2] = res / s.a2;
+        };
+        double pa[3];
+        double pb[3];
+        peaks(sa, qa, pa);
+        peaks(sb, qb, pb);
+        int best = 1;
+        for (int p = 0; p < 3; p += 2) {
+            if (pa[p] * pb[2 - p] < pa[best] * pb[2 - best]) {
+                best = p;
+            }
         }
+        // Section a takes s^best, b s^(2 - best); the product keeps num.
+        const double ka = std::sqrt(std::fabs(num) * pb[2 - best] / pa[best]);
+        const double kb = num / ka;
+        float ba[3] = {0.0f, 0.0f, 0.0f};
+        float bb[3] = {0.0f, 0.0f, 0.0f};
+        ba[best] = float(ka);
+        bb[2 - best] = float(kb);
+        const float aa[3] = {sa.a0, sa.a1, sa.a2};
+        const float ab[3] = {sb.a0, sb.a1, sb.a2};
+        coefs[i] = dsp::SvfCascade::from_analog(ba, aa, t);
+        coefs[i + 1] = dsp::SvfCascade::from_analog(bb, ab, t);
     }
 }
 
 void FilterBreedBiquad::do_process_block(float* const* dst_arr, const float* const* src_arr, long pos_beg,
                                          long pos_end) {
-    _biq_pack.process_block(dst_arr, src_arr, pos_beg, pos_end);
-    apply_gain(dst_arr, pos_beg, pos_end);
+    if (apply_gain(dst_arr, src_arr, pos_beg, pos_end)) {
+        _svf.process_block(dst_arr, dst_arr, pos_beg, pos_end);
+    } else {
+        _svf.process_block(dst_arr, src_arr, pos_beg, pos_end);
+    }
 }
 
-void FilterBreedBiquad::apply_gain(float* const* dst_arr, long pos_beg, long pos_end) {
+bool FilterBreedBiquad::apply_gain(float* const* dst_arr, const float* const* src_arr, long pos_beg, long pos_end) {
     const long len = pos_end - pos_beg;
+    if (_gain_wait > 0) {
+        _gain_wait -= len;
+        if (_gain_wait <= 0) {
+            _gain_wait = 0;
+            _gain_glide.set_val(_gain_target);
+        }
+    }
     const float g0 = float(_gain_glide.get_val());
     _gain_glide.tick(len);
     const float g1 = float(_gain_glide.get_val());
     if (g0 == 1.0f && g1 == 1.0f) {
-        return;
+        return false;
+    }
+    for (int c = 0; c < _nbr_chn; ++c) {
+        if (dst_arr[c] != src_arr[c]) {
+            dsp::BasicMixingFpu::copy_1_1(dst_arr[c] + pos_beg, src_arr[c] + pos_beg, len);
+        }
     }
     const long len4 = len & ~3L;
     const float step = (g1 - g0) / float(len);
@@ -266,6 +341,7 @@ void FilterBreedBiquad::apply_gain(float* const* dst_arr, long pos_beg, long pos
             }
         }
     }
+    return true;
 }
 
 } // namespace ohm::studio::genlib::idol

@@ -1,17 +1,16 @@
 #pragma once
 
-#include "dsplib/archi/vect128_mem_op_unalign.h"
-#include "dsplib/dsp/biquad_pack_sse.h"
 #include "dsplib/dsp/inertia_lin.h"
+#include "dsplib/dsp/svf_cascade.h"
 #include "dsplib/studio/genlib/idol/filter_breed_interface.h"
 
 namespace ohm::studio::genlib::idol {
 
 // The filter module's types 3 to 14: Butterworth low- and high-pass of
 // order 2, 4 or 8, band-pass, peak and notch. Each response is an analog
-// prototype mapped by the bilinear transform prewarped at the frequency;
-// coefficient changes ramp over 64 samples, the output gain that resonance
-// and fatness set glides over 5 ms.
+// prototype mapped by the bilinear transform prewarped at the frequency,
+// run as state-variable sections; coefficient changes ramp over 64 samples,
+// the output gain that resonance and fatness set glides over 5 ms.
 class FilterBreedBiquad : public FilterBreedInterface {
 public:
     enum Type : int {
@@ -25,6 +24,11 @@ public:
     };
 
     static constexpr int kMaxNbrStages = 4;
+    static constexpr int kRampLen = 64;
+    // The frequency is held to kMinFreq .. kMaxFreqRel times the rate (NaN:
+    // the lower bound): the bilinear transform reaches no further.
+    static constexpr double kMinFreq = 10.0;
+    static constexpr double kMaxFreqRel = 0.49;
 
     // H(s) = (b0 + b1 s + b2 s^2) / (a0 + a1 s + a2 s^2), s = j at the
     // breed's frequency.
@@ -72,15 +76,17 @@ protected:
     void do_clear_buffers() override;
 
 private:
-    using BiquadPack = dsp::BiquadPackSse<archi::Vect128MemOpUnalign, archi::Vect128MemOpUnalign>;
-
     void relay_pack();
+    double bounded_freq() const;
     double compute_gain_target() const;
-    void send_coefs();
-    void apply_gain(float* const* dst_arr, long pos_beg, long pos_end);
+    void send_coefs(bool ramp);
+    void balance_pairs(dsp::SvfCascade::Coefs coefs[], double t) const;
+    // The output gain on the input samples, into dst; false (nothing done)
+    // while the gain is 1.
+    bool apply_gain(float* const* dst_arr, const float* const* src_arr, long pos_beg, long pos_end);
 
     Type _type = Type_LOW_PASS;
-    BiquadPack _biq_pack;
+    dsp::SvfCascade _svf;
     AnalogSection _proto_arr[kMaxNbrStages] = {};
     AnalogSection _active_arr[kMaxNbrStages] = {};
     dsp::InertiaLin _gain_glide;
@@ -97,6 +103,10 @@ private:
     int _nbr_stages_old = 1;
     bool _update_flag = true;
     bool _rebuild_flag = true;
+    // Memories are silent (new or cleared): the next update needs no ramp.
+    bool _fresh_flag = true;
+    // Samples before a rising gain starts its glide.
+    long _gain_wait = 0;
 };
 
 } // namespace ohm::studio::genlib::idol

@@ -113,10 +113,26 @@ void FilterBreedComb::do_process_block(float* const* dst_arr, const float* const
         _freq_old = _freq_eff;
         _fdbk_old = _fdbk;
     }
+    for (int c = 0; c < _nbr_chn; ++c) {
+        // The ring took the block's output: a non-finite one would stay.
+        const float* const y = dst_arr[c] + pos_beg;
+        float probe = 0.0f;
+        for (long i = 0; i < n; ++i) {
+            probe += y[i] * 0.0f;
+        }
+        if (probe != 0.0f) [[unlikely]] {
+            _chn_arr[c].clear_buffers();
+        }
+    }
     _dc_killer.process_block(dst_arr, dst_arr, pos_beg, pos_end);
 }
 
 void FilterBreedComb::do_clear_buffers() {
+    // Silent rings start on the present settings, without a ramp from the
+    // old ones.
+    if (_update_flag) {
+        do_update_filter();
+    }
     settle_channels();
     for (int i = 0; i < _nbr_chn; ++i) {
         _chn_arr[i].clear_buffers();

@@ -18,8 +18,9 @@ public:
     // Rates that are not finite and positive are refused.
     void set_sample_freq(double fs);
     void set_freq(double f) { do_set_freq(f); }
-    void set_reso(double r) { do_set_reso(r); }
-    void set_fatness(double x) { do_set_fatness(x); }
+    // Both held to 0 .. 1, NaN to 0.
+    void set_reso(double r) { do_set_reso(clamp_unit(r)); }
+    void set_fatness(double x) { do_set_fatness(clamp_unit(x)); }
     void update_filter() { do_update_filter(); }
     bool is_update_needed() const { return do_is_update_needed(); }
     bool is_using_reso() const { return do_is_using_reso(); }
@@ -30,6 +31,10 @@ public:
     void process_block(float* const* dst_arr, const float* const* src_arr, long pos_beg, long pos_end);
     // Zeroes the filter memories; coefficients and settings stay.
     void clear_buffers() { do_clear_buffers(); }
+
+    static double clamp_unit(double v) { return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0; }
+    // f held to lo .. hi, NaN to lo.
+    static double bound_freq(double f, double lo, double hi) { return f >= lo ? (f < hi ? f : hi) : lo; }
 
 protected:
     virtual void do_set_tmp_buf(float* buf) = 0;

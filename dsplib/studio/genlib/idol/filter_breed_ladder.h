@@ -26,12 +26,15 @@ public:
 protected:
     // Longest piece the 256-float scratch buffer holds at four times the rate.
     static constexpr long kMaxPiece = 64;
+    static constexpr double kMinFreq = 10.0;
+    static constexpr double kMaxFreqRel = 0.49;
     static constexpr bool kUsesFatness = requires(Filter & f) { f.set_fatness(0.0f); };
 
     void do_set_tmp_buf(float* buf) override { _tmp_buf_ptr = buf; }
     void do_set_nbr_chn(int nbr_chn) override;
     void do_set_sample_freq(double fs) override;
-    void do_set_freq(double f) override { _freq_glide.set_val(f); }
+    // Held to kMinFreq .. kMaxFreqRel times the rate (NaN: the lower bound).
+    void do_set_freq(double f) override;
     void do_set_reso(double r) override;
     void do_set_fatness(double x) override;
     void do_update_filter() override;
@@ -48,6 +51,8 @@ protected:
     int _nbr_chn = 0;
     double _sample_freq = 44100.0;
     dsp::InertiaLin _freq_glide;
+    // As asked; the glide holds it bounded at the current rate.
+    double _freq = 1000.0;
     double _reso = 0.0;
     // Kept so that new channels get it too; unused by the plain ladder.
     double _fatness = 0.0;
@@ -66,11 +71,17 @@ void FilterBreedLadder<Filter>::do_set_nbr_chn(int nbr_chn) {
     // The new filters take every setting; a glide under way lands on its
     // target at the clear below.
     do_set_sample_freq(_sample_freq);
-    do_set_freq(_freq_glide.get_target_val());
+    do_set_freq(_freq);
     do_set_reso(_reso);
     do_set_fatness(_fatness);
     _update_flag = true;
     do_clear_buffers();
+}
+
+template <class Filter>
+void FilterBreedLadder<Filter>::do_set_freq(double f) {
+    _freq = f;
+    _freq_glide.set_val(bound_freq(f, kMinFreq, kMaxFreqRel * _sample_freq));
 }
 
 template <class Filter>
@@ -83,6 +94,10 @@ void FilterBreedLadder<Filter>::do_set_sample_freq(double fs) {
         _update_flag = true;
     }
     _sample_freq = fs;
+    const double f = bound_freq(_freq, kMinFreq, kMaxFreqRel * fs);
+    if (f != _freq_glide.get_target_val()) {
+        _freq_glide.set_val(f);
+    }
 }
 
 template <class Filter>

@@ -70,11 +70,13 @@ void FilterModule::set_type(IdolType type) {
         _comb.set_flavor(type == IdolType_COMB_POS ? FilterBreedComb::Polarity_POS : FilterBreedComb::Polarity_NEG);
         breed = &_comb;
     }
+    // Settings first: the clear then starts the breed on them, where
+    // clearing first would let it glide from whatever it last ran with.
     _breed_ptr = breed;
-    _breed_ptr->clear_buffers();
     _breed_ptr->set_freq(_freq);
     _breed_ptr->set_reso(_reso);
     _breed_ptr->set_fatness(_fatness);
+    _breed_ptr->clear_buffers();
     _type = type;
 }
 
@@ -84,13 +86,13 @@ void FilterModule::set_freq(double f) {
 }
 
 void FilterModule::set_reso(double r) {
-    _breed_ptr->set_reso(r);
-    _reso = r;
+    _reso = FilterBreedInterface::clamp_unit(r);
+    _breed_ptr->set_reso(_reso);
 }
 
 void FilterModule::set_fatness(double x) {
-    _breed_ptr->set_fatness(x);
-    _fatness = x;
+    _fatness = FilterBreedInterface::clamp_unit(x);
+    _breed_ptr->set_fatness(_fatness);
 }
 
 void FilterModule::process_block(float* const* dst_arr, const float* const* src_arr, long pos_beg, long pos_end) {

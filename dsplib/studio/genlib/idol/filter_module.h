@@ -29,6 +29,7 @@ public:
     // type does nothing. Types outside the table keep the current breed.
     void set_type(IdolType type);
     void set_freq(double f);
+    // Both held to 0 .. 1, NaN to 0.
     void set_reso(double r);
     void set_fatness(double x);
 
