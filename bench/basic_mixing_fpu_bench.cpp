@@ -1,62 +1,87 @@
-#include "dsplib/dsp/basic_mixing_fpu.h"
+#include "dsplib/dsp/basic_mixing.h"
 
 #include "bench/dsplib_bench.h"
 
+#include <cstddef>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
-// First argument: block length. Buffers stay in cache; per_sample is the time per
-// sample frame.
+// Every kernel of the mixing table, called through the table, at 64 and 4096
+// samples. Buffers stay in cache; per_sample is the time per sample frame.
 
 namespace {
 
 using namespace dsplib_bench;
-using ohm::dsp::BasicMixingFpu;
 
-// Second argument: 1 for a ramp, 0 for equal gains (the constant path).
-void BM_Copy_1_1_vlrauto(benchmark::State& state) {
+constexpr long kShort = 64;
+constexpr long kLong = 4096;
+// Room for four interleaved channels, or a stride of 2 over two channels.
+constexpr long kRoom = 8;
+
+// The arguments a kernel takes, by type: each buffer a fresh one, the length
+// n, strides and channel counts 2, gains that differ so that ramps ramp.
+class Args {
+public:
+    explicit Args(long n) : _n(n) {
+        for (auto& b : _buf) {
+            b = tone(kRoom * n);
+        }
+    }
+
+    template <class T>
+    T next() {
+        if constexpr (std::is_same_v<T, float*> || std::is_same_v<T, const float*>) {
+            return _buf[_nbr_buf++ % kNbrBuf].data();
+        } else if constexpr (std::is_same_v<T, long>) {
+            return _n;
+        } else if constexpr (std::is_same_v<T, int>) {
+            return 2;
+        } else if constexpr (std::is_same_v<T, ohm::dsp::StereoLevel>) {
+            ohm::dsp::StereoLevel m;
+            if (_nbr_float++ % 2 != 0) {
+                m._l2r = 0.5f;
+                m._r2l = 0.25f;
+            }
+            return m;
+        } else {
+            static_assert(std::is_same_v<T, float>);
+            return (_nbr_float++ % 2 == 0) ? 0.25f : 0.75f;
+        }
+    }
+
+private:
+    static constexpr int kNbrBuf = 6;
+    long _n;
+    std::vector<float> _buf[kNbrBuf];
+    int _nbr_buf = 0;
+    int _nbr_float = 0;
+};
+
+template <class... A>
+void run_kernel(benchmark::State& state, void (*const* entry)(A...)) {
+    ohm::dsp::BasicMixing::setup();
     const long n = state.range(0);
-    const float end = state.range(1) != 0 ? 0.75f : 0.25f;
-    const std::vector<float> src = tone(n);
-    std::vector<float> dst(n);
+    Args pool(n);
+    // Braces keep the order in which the arguments are drawn.
+    const std::tuple<std::decay_t<A>...> args{pool.next<std::decay_t<A>>()...};
     for (auto _ : state) {
-        BasicMixingFpu::copy_1_1_vlrauto(dst.data(), src.data(), n, 0.25f, end);
-        benchmark::DoNotOptimize(dst.data());
+        std::apply(*entry, args);
         benchmark::ClobberMemory();
     }
     per_sample(state, n);
 }
 
-void BM_Copy_2_2i(benchmark::State& state) {
-    const long n = state.range(0);
-    const std::vector<float> l = tone(n);
-    const std::vector<float> r = tone(n);
-    std::vector<float> dst(2 * n);
-    for (auto _ : state) {
-        BasicMixingFpu::copy_2_2i(dst.data(), l.data(), r.data(), n);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    per_sample(state, n);
-}
-
-void BM_Mix_2_2_vlr(benchmark::State& state) {
-    const long n = state.range(0);
-    const std::vector<float> l = tone(n);
-    const std::vector<float> r = tone(n);
-    std::vector<float> dl(n);
-    std::vector<float> dr(n);
-    for (auto _ : state) {
-        BasicMixingFpu::mix_2_2_vlr(dl.data(), dr.data(), l.data(), r.data(), n, 1.0f, 0.0f);
-        BasicMixingFpu::mix_2_2_vlr(dl.data(), dr.data(), l.data(), r.data(), n, 0.0f, -1.0f);
-        benchmark::DoNotOptimize(dl.data());
-        benchmark::DoNotOptimize(dr.data());
-        benchmark::ClobberMemory();
-    }
-    per_sample(state, 2 * n);
-}
+const bool registered = [] {
+#define OHM_BENCH_KERNEL(name)                                                                                         \
+    benchmark::RegisterBenchmark("BM_BasicMixing/" #name,                                                              \
+                                 [](benchmark::State& s) { run_kernel(s, &ohm::dsp::BasicMixing::name); })             \
+        ->Arg(kShort)                                                                                                  \
+        ->Arg(kLong);
+    OHM_DSP_BASIC_MIXING_KERNELS(OHM_BENCH_KERNEL)
+#undef OHM_BENCH_KERNEL
+    return true;
+}();
 
 } // namespace
-
-BENCHMARK(BM_Copy_1_1_vlrauto)->ArgsProduct({{kChunk, kBlock}, {0, 1}})->ArgNames({"n", "ramp"});
-BENCHMARK(BM_Copy_2_2i)->Arg(kChunk)->Arg(kBlock);
-BENCHMARK(BM_Mix_2_2_vlr)->Arg(kChunk)->Arg(kBlock);

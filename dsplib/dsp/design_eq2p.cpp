@@ -67,6 +67,17 @@ void DesignEq2p::make_mid_peak(double b[3], double a[3], double q, double lvl) {
 }
 
 void DesignEq2p::make_nyq_peak(float b[3], float a[3], double q, double lvl, double f0, double fs) {
+    // Without a positive width, level and frequency there is no peak to
+    // design: the section is left flat.
+    const bool usable = q > 0 && lvl > 0 && f0 > 0 && fs > 0 && std::isfinite(q) && std::isfinite(lvl) &&
+                        std::isfinite(f0) && std::isfinite(fs);
+    if (!usable) {
+        make_nyq_peak(b, a, 1, 1, 1, 0, 0);
+        return;
+    }
+    // At the Nyquist frequency the design puts a pole on z = 1; the centre
+    // stays between the band edges' own limits.
+    f0 = std::min(f0, 0.498 * fs);
     // The band edges f0 / c and f0 * c lie f0 / q apart around f0 as their geometric mean.
     const double iq = 1 / q;
     const double c = (std::sqrt(iq * iq + 4) - iq) / 2;

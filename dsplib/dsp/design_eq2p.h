@@ -19,6 +19,8 @@ public:
     // Digital peak at f0 Hz with gain lvl, 1 at DC, a prescribed gain at the
     // Nyquist frequency. The arrays are indexed by descending power of z^-1:
     // H(z) = (b[2] + b[1] z^-1 + b[0] z^-2) / (1 + a[1] z^-1 + a[0] z^-2).
+    // A width, level or frequency that is not finite and positive gives a
+    // flat section; f0 is held to 0.498 fs at most.
     static void make_nyq_peak(float b[3], float a[3], double q, double lvl, double f0, double fs);
     // The design: reference gain g0, peak gain g, gain gb at the band edges,
     // centre w0 and bandwidth dw in radians per sample.

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -489,6 +492,94 @@ TEST(BiquadPackSse, NoStagesCopies) {
             EXPECT_EQ(dst.at(j, k), src.at(j, k));
         }
     }
+}
+
+TEST(BiquadPackSse, ANonFiniteInputIsForgottenAfterItsCall) {
+    // Every layout: channels in lanes, stages in lanes, and the pairs. Only
+    // the channel that met the bad sample loses its histories.
+    struct Layout {
+        int stages;
+        int chn;
+    };
+    const float bad_values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+    for (const Layout l : {Layout{1, 4}, Layout{4, 1}, Layout{2, 2}, Layout{3, 3}}) {
+        for (float bad : bad_values) {
+            BiquadPack pack;
+            BiquadPack clean;
+            std::mt19937 rng(7);
+            for (BiquadPack* p : {&pack, &clean}) {
+                p->set_config(l.stages, l.chn);
+            }
+            for (int s = 0; s < l.stages; ++s) {
+                for (int c = 0; c < l.chn; ++c) {
+                    const Coefs k = random_stable(rng);
+                    pack.set_biquad(s, c, k.b, k.a, false);
+                    clean.set_biquad(s, c, k.b, k.a, false);
+                }
+            }
+            std::vector<std::vector<float>> x(std::size_t(l.chn), std::vector<float>(64, 0.25f));
+            std::vector<std::vector<float>> y = x;
+            x[0][30] = bad;
+            std::vector<float*> px;
+            std::vector<float*> py;
+            for (int c = 0; c < l.chn; ++c) {
+                px.push_back(x[std::size_t(c)].data());
+                py.push_back(y[std::size_t(c)].data());
+            }
+            pack.process_block(px.data(), px.data(), 0, 64);
+            clean.process_block(py.data(), py.data(), 0, 64);
+            for (int c = 0; c < l.chn; ++c) {
+                std::fill(x[std::size_t(c)].begin(), x[std::size_t(c)].end(), 0.5f);
+                std::fill(y[std::size_t(c)].begin(), y[std::size_t(c)].end(), 0.5f);
+            }
+            pack.process_block(px.data(), px.data(), 0, 64);
+            clean.process_block(py.data(), py.data(), 0, 64);
+            for (int c = 0; c < l.chn; ++c) {
+                for (float v : x[std::size_t(c)]) {
+                    ASSERT_TRUE(std::isfinite(v)) << l.stages << "x" << l.chn << " channel " << c;
+                }
+                if (c > 0 && l.stages != 2) {
+                    // Channels apart from the bad one run on untouched.
+                    EXPECT_EQ(x[std::size_t(c)], y[std::size_t(c)]) << l.stages << "x" << l.chn << " channel " << c;
+                }
+            }
+        }
+    }
+}
+
+TEST(BiquadPackSse, ProcessingFlushesDenormalsAndRestoresTheCallersMode) {
+    const unsigned mode = _mm_getcsr();
+    _mm_setcsr(mode & ~0x8040u);
+    for (int chn : {1, 2, 4}) {
+        BiquadPack pack;
+        pack.set_config(2, chn);
+        const float b[3] = {0.5f, 0.0f, 0.0f};
+        const float a[3] = {1.0f, -0.5f, 0.0f};
+        for (int s = 0; s < 2; ++s) {
+            for (int c = 0; c < chn; ++c) {
+                pack.set_biquad(s, c, b, a, false);
+            }
+        }
+        std::vector<std::vector<float>> x(std::size_t(chn), std::vector<float>(256, 0.0f));
+        std::vector<float*> p;
+        for (auto& v : x) {
+            v[0] = 1.0f;
+            p.push_back(v.data());
+        }
+        pack.process_block(p.data(), p.data(), 0, 256);
+        // A decaying tail and a denormal input both come out as zero or normal.
+        for (auto& v : x) {
+            std::fill(v.begin(), v.end(), std::numeric_limits<float>::denorm_min());
+        }
+        pack.process_block(p.data(), p.data(), 0, 256);
+        for (const auto& v : x) {
+            for (float s : v) {
+                ASSERT_TRUE(s == 0.0f || std::fpclassify(s) == FP_NORMAL) << chn;
+            }
+        }
+        EXPECT_EQ(_mm_getcsr() & 0x8040u, 0u) << chn;
+    }
+    _mm_setcsr(mode);
 }
 
 } // namespace

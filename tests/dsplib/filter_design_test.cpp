@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -123,6 +124,39 @@ TEST(DesignEq2p, NyquistPeakOfUnityGainIsFlat) {
             const double g = gain_nyq(b, a, f, 44100);
             ASSERT_TRUE(std::isfinite(g)) << lvl;
             EXPECT_NEAR(g, f == 1000.0 ? lvl : 1.0, 1e-4) << lvl << " at " << f;
+        }
+    }
+}
+
+TEST(DesignEq2p, NyquistPeakRefusesWhatItCannotDesign) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double q;
+        double lvl;
+        double f0;
+    };
+    for (const Case c : {Case{2, 0, 1000}, Case{2, -4, 1000}, Case{0, 4, 1000}, Case{-2, 4, 1000}, Case{nan, 4, 1000},
+                         Case{2, nan, 1000}, Case{2, 4, 0}, Case{2, 4, -1000}, Case{2, 4, nan}}) {
+        float b[3];
+        float a[3];
+        DesignEq2p::make_nyq_peak(b, a, c.q, c.lvl, c.f0, 44100);
+        for (double f : {0.0, 1000.0, 22050.0}) {
+            EXPECT_NEAR(gain_nyq(b, a, f, 44100), 1, 1e-6) << c.q << " " << c.lvl << " " << c.f0 << " at " << f;
+        }
+    }
+}
+
+TEST(DesignEq2p, NyquistPeakAtOrAboveHalfTheRateStaysStable) {
+    for (double f0 : {22050.0, 30000.0, 1e6}) {
+        for (double lvl : {0.01, 4.0, 100.0}) {
+            float b[3];
+            float a[3];
+            DesignEq2p::make_nyq_peak(b, a, 2, lvl, f0, 44100);
+            // Poles inside the unit circle: |a0| < 1 and |a1| < 1 + a0.
+            EXPECT_LT(std::fabs(a[0]), 1.0f) << f0 << " " << lvl;
+            EXPECT_LT(std::fabs(a[1]), 1.0f + a[0]) << f0 << " " << lvl;
+            EXPECT_NEAR(gain_nyq(b, a, 0, 44100), 1, 1e-3) << f0 << " " << lvl;
+            EXPECT_NEAR(gain_nyq(b, a, 0.498 * 44100, 44100), lvl, 0.02 * lvl) << f0 << " " << lvl;
         }
     }
 }
