@@ -104,6 +104,11 @@ void SvfCascade::clear_buffers() {
     }
 }
 
+// How loud the memories are heard in the output.
+double SvfCascade::heard(const Coefs& k) {
+    return std::sqrt(k.m1 * k.m1 + k.m2 * k.m2);
+}
+
 void SvfCascade::to_mix(float c[kNbrMix], const Coefs& k) {
     const double a1 = 1.0 / (1.0 + k.g * (k.g + k.k));
     c[0] = float(a1);
@@ -142,7 +147,7 @@ void SvfCascade::process_chunk(float* const* dst_arr, const float* const* src_ar
         }
         float* buf = _ramp_buf[st];
         for (long i = 0; i < n; ++i) {
-            const double k_old = s.cur.k;
+            const double heard_old = heard(s.cur);
             if (s.ramp_rem > 0) {
                 --s.ramp_rem;
                 if (s.ramp_rem == 0) {
@@ -156,15 +161,14 @@ void SvfCascade::process_chunk(float* const* dst_arr, const float* const* src_ar
                 }
             }
             to_mix(buf + i * kNbrMix, s.cur);
-            // As the damping grows the band memory shrinks with it, so that
-            // k band, the band output at unit peak, goes on smoothly: a
-            // narrow band widening does not pour its ringing out k times
-            // louder.
-            // A section heard through its band memory alone holds its
-            // ringing in both memories: both shrink.
-            const float shrink = s.cur.k > k_old ? float(k_old / s.cur.k) : 1.0f;
+            // As the memories come to be heard louder (a narrow band that
+            // widens: its ringing sits in memories up to 1 / k times its
+            // output), they shrink by as much, so that what they hold goes on
+            // at the level it had.
+            const double heard_new = heard(s.cur);
+            const float shrink = heard_new > heard_old ? float(heard_old / heard_new) : 1.0f;
             buf[i * kNbrMix + 6] = shrink;
-            buf[i * kNbrMix + 7] = s.target.m0 == 0.0 && s.target.m2 == 0.0 ? shrink : 1.0f;
+            buf[i * kNbrMix + 7] = shrink;
         }
         coef[st] = buf;
         stride[st] = kNbrMix;

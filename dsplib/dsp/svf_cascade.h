@@ -71,6 +71,7 @@ private:
 
     void process_chunk(float* const* dst_arr, const float* const* src_arr, long pos, long n);
     static void to_mix(float c[kNbrMix], const Coefs& k);
+    static double heard(const Coefs& k);
 
     Stage _stage_arr[kMaxNbrStages];
     // Band and low memories (twice the outputs' last values), per channel

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -171,6 +173,53 @@ TEST(FilterBreedBiquad, AGainRampScalesEachInputSampleOnTheLine) {
     const std::vector<float> want = rig_unity.run(x, 7);
     for (int i = 0; i < 7; ++i) {
         EXPECT_NEAR(y[std::size_t(i)], want[std::size_t(i)], 1e-5) << i;
+    }
+}
+
+TEST(FilterBreedBiquad, BandPassBelowHalfResonanceKeepsAPositiveWidth) {
+    // Once 10 / f passed q the width q - lo went negative and the band-pass
+    // unstable (resonance 0.4 at 3 Hz, say). The frequency is held to 10 Hz
+    // and the lower edge to the frequency at most.
+    for (double freq : {3.0, 10.0, 12.0, 20.0}) {
+        for (double reso : {0.0, 0.2, 0.4, 0.49}) {
+            for (int stages : {1, 2, 4}) {
+                FilterBreedBiquad b;
+                Rig rig(b, 1, kRate);
+                apply(b, {FilterBreedBiquad::Type_BAND_PASS, stages, reso, 1.0}, freq);
+                std::vector<float> y = rig.run(signals::noise(8820, 3));
+                for (int s = 0; s < stages; ++s) {
+                    const auto& sec = b.get_active_section(s);
+                    EXPECT_GT(sec.a1, 0.0f) << freq << " " << reso << " " << stages;
+                    EXPECT_GT(sec.a2, 0.0f) << freq << " " << reso << " " << stages;
+                }
+                float peak = 0.0f;
+                for (float v : y) {
+                    ASSERT_TRUE(std::isfinite(v)) << freq << " " << reso << " " << stages;
+                    peak = std::max(peak, std::fabs(v));
+                }
+                EXPECT_LT(peak, 4.0f) << freq << " " << reso << " " << stages;
+            }
+        }
+    }
+}
+
+TEST(FilterBreedBiquad, FrequenciesAreHeldToWhatTheRateRealises) {
+    // Outside 10 Hz .. 0.49 fs the breed sounds as at the nearer bound.
+    struct Case {
+        double asked;
+        double held;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Case c :
+         {Case{0.0, 10.0}, Case{-50.0, 10.0}, Case{nan, 10.0}, Case{22050.0, 0.49 * kRate}, Case{1e6, 0.49 * kRate}}) {
+        FilterBreedBiquad b;
+        FilterBreedBiquad at_bound;
+        Rig rig(b, 1, kRate);
+        Rig rig_bound(at_bound, 1, kRate);
+        apply(b, {FilterBreedBiquad::Type_LOW_PASS, 2, 0.3, 1.0}, c.asked);
+        apply(at_bound, {FilterBreedBiquad::Type_LOW_PASS, 2, 0.3, 1.0}, c.held);
+        const std::vector<float> x = signals::noise(2000, 4);
+        EXPECT_EQ(rig.run(x), rig_bound.run(x)) << c.asked;
     }
 }
 

@@ -114,19 +114,12 @@ std::vector<Change> changes() {
     return v;
 }
 
-// A band-pass resonance jump of 0 <-> 1 moves the gain by up to 1000 and the
-// width by 10^4 at once; those rows reach about 20 times the larger settled
-// peak (from 10^4 to 10^9 before) and are held to that here.
-bool is_band_pass_reso_jump(const Change& c) {
-    return c.from.type == c.to.type && c.from.type >= IdolType_BAND_PASS_1 && c.from.type <= IdolType_BAND_PASS_4 &&
-           c.from.reso != c.to.reso;
-}
-
 TEST(FilterModuleRange, ChangesNeverLiftTheOutputAboveTwiceEitherSettledPeak) {
     for (double fs : {44100.0, 96000.0}) {
         for (const Change& c : changes()) {
-            const float factor = is_band_pass_reso_jump(c) ? 25.0f : 2.1f;
-            const float bound = factor * std::max(settled_peak(c.from, fs), settled_peak(c.to, fs));
+            // About twice: the worst row, a high-pass 4 at resonance 0.5 from
+            // 20 kHz to 20 Hz, reaches 2.05 times.
+            const float bound = 2.1f * std::max(settled_peak(c.from, fs), settled_peak(c.to, fs));
             ASSERT_TRUE(std::isfinite(bound)) << describe(c.from, c.to, fs);
             EXPECT_LE(peak_of_change(c.from, c.to, fs, 0.15), bound) << describe(c.from, c.to, fs);
         }

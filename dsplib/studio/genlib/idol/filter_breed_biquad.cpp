@@ -296,16 +296,17 @@ void FilterBreedBiquad::do_process_block(float* const* dst_arr, const float* con
 
 bool FilterBreedBiquad::apply_gain(float* const* dst_arr, const float* const* src_arr, long pos_beg, long pos_end) {
     const long len = pos_end - pos_beg;
+    const float g0 = float(_gain_glide.get_val());
+    _gain_glide.tick(len);
+    const float g1 = float(_gain_glide.get_val());
     if (_gain_wait > 0) {
+        // The glide starts with the block after the wait.
         _gain_wait -= len;
         if (_gain_wait <= 0) {
             _gain_wait = 0;
             _gain_glide.set_val(_gain_target);
         }
     }
-    const float g0 = float(_gain_glide.get_val());
-    _gain_glide.tick(len);
-    const float g1 = float(_gain_glide.get_val());
     if (g0 == 1.0f && g1 == 1.0f) {
         return false;
     }
