@@ -85,15 +85,6 @@ void SvfCascade::set_stage(int stage, const Coefs& c, bool ramp) {
     s.ramp_rem = _ramp_len;
 }
 
-bool SvfCascade::is_ramping() const {
-    for (int s = 0; s < _nbr_stages; ++s) {
-        if (_stage_arr[s].ramp_rem > 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void SvfCascade::clear_buffers() {
     std::fill(_mem.data(), _mem.data() + _mem.size(), 0.0f);
     for (Stage& s : _stage_arr) {
@@ -174,40 +165,79 @@ void SvfCascade::process_chunk(float* const* dst_arr, const float* const* src_ar
         stride[st] = kNbrMix;
     }
 
+    bool ramp = false;
+    for (int st = 0; st < _nbr_stages; ++st) {
+        ramp = ramp || stride[st] != 0;
+    }
     for (int c = 0; c < _nbr_chn; ++c) {
         float* const dst = dst_arr[c] + pos;
-        const float* src = src_arr[c] + pos;
+        const float* const src = src_arr[c] + pos;
         float* const mem = &_mem[long(c) * kMaxNbrStages * 2];
-        for (int st = 0; st < _nbr_stages; ++st) {
-            float ic1 = mem[2 * st];
-            float ic2 = mem[2 * st + 1];
-            const float* k = coef[st];
-            const long ks = stride[st];
-            for (long i = 0; i < n; ++i) {
-                const float x = src[i];
-                ic1 *= k[6];
-                ic2 *= k[7];
-                const float v3 = x - ic2;
-                const float v1 = k[0] * ic1 + k[1] * v3;
-                const float v2 = ic2 + k[1] * ic1 + k[2] * v3;
-                ic1 = 2.0f * v1 - ic1;
-                ic2 = 2.0f * v2 - ic2;
-                dst[i] = k[3] * x + k[4] * v1 + k[5] * v2;
-                k += ks;
+        switch (_nbr_stages) {
+        case 0:
+            if (dst != src) {
+                std::copy(src, src + n, dst);
             }
-            // A non-finite input would stay in the memories for good.
-            if (!(std::isfinite(ic1) && std::isfinite(ic2))) [[unlikely]] {
-                ic1 = 0.0f;
-                ic2 = 0.0f;
+            break;
+        case 1:
+            ramp ? run_stages<1, true>(dst, src, n, mem, coef, stride)
+                 : run_stages<1, false>(dst, src, n, mem, coef, stride);
+            break;
+        case 2:
+            ramp ? run_stages<2, true>(dst, src, n, mem, coef, stride)
+                 : run_stages<2, false>(dst, src, n, mem, coef, stride);
+            break;
+        case 3:
+            ramp ? run_stages<3, true>(dst, src, n, mem, coef, stride)
+                 : run_stages<3, false>(dst, src, n, mem, coef, stride);
+            break;
+        default:
+            ramp ? run_stages<4, true>(dst, src, n, mem, coef, stride)
+                 : run_stages<4, false>(dst, src, n, mem, coef, stride);
+            break;
+        }
+    }
+}
+
+// Sample by sample through all N stages, so that the stages' recursions,
+// each waiting on its own last sample only, overlap.
+template <int N, bool ramp>
+void SvfCascade::run_stages(float* dst, const float* src, long n, float* mem, const float* const coef[],
+                            const long stride[]) {
+    float ic1[N];
+    float ic2[N];
+    const float* k[N];
+    for (int st = 0; st < N; ++st) {
+        ic1[st] = mem[2 * st];
+        ic2[st] = mem[2 * st + 1];
+        k[st] = coef[st];
+    }
+    for (long i = 0; i < n; ++i) {
+        float x = src[i];
+        for (int st = 0; st < N; ++st) {
+            const float* const q = k[st];
+            if constexpr (ramp) {
+                ic1[st] *= q[6];
+                ic2[st] *= q[7];
+                k[st] += stride[st];
             }
-            mem[2 * st] = ic1;
-            mem[2 * st + 1] = ic2;
-            // Later stages work in place.
-            src = dst;
+            const float v3 = x - ic2[st];
+            const float v1 = q[0] * ic1[st] + q[1] * v3;
+            const float v2 = ic2[st] + q[1] * ic1[st] + q[2] * v3;
+            ic1[st] = 2.0f * v1 - ic1[st];
+            ic2[st] = 2.0f * v2 - ic2[st];
+            x = q[3] * x + q[4] * v1 + q[5] * v2;
         }
-        if (_nbr_stages == 0 && dst != src) {
-            std::copy(src, src + n, dst);
+        dst[i] = x;
+    }
+    for (int st = 0; st < N; ++st) {
+        // A non-finite input would stay in the memories for good.
+        if (!(std::isfinite(ic1[st]) && std::isfinite(ic2[st]))) [[unlikely]] {
+            ic1[st] = 0.0f;
+            ic2[st] = 0.0f;
         }
+        mem[2 * st] = ic1[st];
+        mem[2 * st + 1] = ic2[st];
     }
 }
 

@@ -51,7 +51,6 @@ public:
 
     int get_nbr_stages() const { return _nbr_stages; }
     int get_nbr_chn() const { return _nbr_chn; }
-    bool is_ramping() const;
 
 private:
     static constexpr long kMaxChunk = 64;
@@ -72,6 +71,9 @@ private:
     void process_chunk(float* const* dst_arr, const float* const* src_arr, long pos, long n);
     static void to_mix(float c[kNbrMix], const Coefs& k);
     static double heard(const Coefs& k);
+    template <int N, bool ramp>
+    static void run_stages(float* dst, const float* src, long n, float* mem, const float* const coef[],
+                           const long stride[]);
 
     Stage _stage_arr[kMaxNbrStages];
     // Band and low memories (twice the outputs' last values), per channel
