@@ -212,6 +212,32 @@ TEST(FilterModuleRange, SettingsOutOfRangeStayFiniteAndLeaveNoTrace) {
     }
 }
 
+TEST(FilterModuleRange, ResonanceAndFatnessAreHeldToTheirRange) {
+    struct Case {
+        double asked;
+        double held;
+    };
+    for (const Case c : {Case{kNaN, 0.0}, Case{-1.0, 0.0}, Case{5.0, 1.0}, Case{kInf, 1.0}, Case{0.25, 0.25}}) {
+        FilterModule m;
+        m.set_reso(c.asked);
+        m.set_fatness(c.asked);
+        EXPECT_EQ(m.get_reso(), c.held) << c.asked;
+        EXPECT_EQ(m.get_fatness(), c.held) << c.asked;
+        // A later type takes the held values.
+        FilterModule ref;
+        for (FilterModule* p : {&m, &ref}) {
+            p->set_type(IdolType_BAND_PASS_2);
+        }
+        ref.set_reso(c.held);
+        ref.set_fatness(c.held);
+        std::vector<float> x = signals::noise(2000, 8);
+        std::vector<float> y = x;
+        run(m, x.data(), 2000);
+        run(ref, y.data(), 2000);
+        EXPECT_EQ(x, y) << c.asked;
+    }
+}
+
 TEST(FilterModuleRange, ANonFiniteInputSampleIsForgottenAfterItsBlock) {
     for (int t = 0; t < IdolType_NBR_ELT; ++t) {
         for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
