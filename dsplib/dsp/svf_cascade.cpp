@@ -28,22 +28,34 @@ SvfCascade::SvfCascade() {
     set_config(1, 1);
 }
 
+void SvfCascade::reserve(int nbr_chn) {
+    const long len = long(nbr_chn) * kMaxNbrStages * 2;
+    if (nbr_chn < 0 || len <= _mem.size()) {
+        return;
+    }
+    AlignedArray<float> mem;
+    mem.resize(len);
+    if (mem.size() != len) {
+        return;
+    }
+    std::fill(mem.data(), mem.data() + len, 0.0f);
+    std::copy(_mem.data(), _mem.data() + _mem.size(), mem.data());
+    _mem.swap(mem);
+}
+
 void SvfCascade::set_config(int nbr_stages, int nbr_chn) {
     if (nbr_stages < 0 || nbr_stages > kMaxNbrStages || nbr_chn < 0) {
         return;
     }
-    if (nbr_chn != _nbr_chn) {
-        AlignedArray<float> mem;
-        mem.resize(long(nbr_chn) * kMaxNbrStages * 2);
-        if (mem.size() != long(nbr_chn) * kMaxNbrStages * 2) {
-            return;
-        }
-        std::fill(mem.data(), mem.data() + mem.size(), 0.0f);
-        const long keep = long(std::min(nbr_chn, _nbr_chn)) * kMaxNbrStages * 2;
-        std::copy(_mem.data(), _mem.data() + keep, mem.data());
-        _mem.swap(mem);
-        _nbr_chn = nbr_chn;
+    reserve(nbr_chn);
+    if (long(nbr_chn) * kMaxNbrStages * 2 > _mem.size()) {
+        return;
     }
+    // Channels that come back start silent.
+    for (long i = long(_nbr_chn) * kMaxNbrStages * 2; i < long(nbr_chn) * kMaxNbrStages * 2; ++i) {
+        _mem[i] = 0.0f;
+    }
+    _nbr_chn = nbr_chn;
     for (int s = nbr_stages; s < kMaxNbrStages; ++s) {
         _stage_arr[s] = Stage();
         for (int c = 0; c < _nbr_chn; ++c) {

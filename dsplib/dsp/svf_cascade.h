@@ -34,9 +34,12 @@ public:
     SvfCascade(const SvfCascade&) = delete;
     SvfCascade& operator=(const SvfCascade&) = delete;
 
-    // Allocates. Stages and channels common to both configurations keep
-    // their coefficients and memories; new stages pass their input through
-    // until a coefficient change fades them in.
+    // Room for nbr_chn channels; allocates, nothing shrinks.
+    void reserve(int nbr_chn);
+    // Allocates only beyond the reserved channels. Stages and channels
+    // common to both configurations keep their coefficients and memories;
+    // new stages pass their input through until a coefficient change fades
+    // them in.
     void set_config(int nbr_stages, int nbr_chn);
     // A ramp under way keeps its pace; later ones take nbr_spl samples.
     void set_ramp_time(int nbr_spl);

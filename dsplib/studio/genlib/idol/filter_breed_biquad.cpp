@@ -36,6 +36,8 @@ void FilterBreedBiquad::set_flavor(Type type, int nbr_stages) {
 
 void FilterBreedBiquad::do_set_nbr_chn(int nbr_chn) {
     _nbr_chn = nbr_chn;
+    // The update re-lays the sections without allocating.
+    _svf.reserve(nbr_chn);
     _update_flag = true;
     _rebuild_flag = true;
 }
