@@ -161,7 +161,7 @@ double FilterBreedBiquad::compute_gain_target() const {
     }
 }
 
-void FilterBreedBiquad::relay_pack() {
+void FilterBreedBiquad::relay_sections() {
     if (_svf.get_nbr_stages() != _nbr_stages || _svf.get_nbr_chn() != _nbr_chn) {
         _svf.set_config(_nbr_stages, _nbr_chn);
     }
@@ -182,7 +182,7 @@ void FilterBreedBiquad::do_update_filter() {
     bool reso_due = false;
     if (redesign) {
         if (_rebuild_flag) {
-            relay_pack();
+            relay_sections();
         }
         design_proto_filter();
         for (int i = 0; i < n; ++i) {

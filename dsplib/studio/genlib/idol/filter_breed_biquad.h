@@ -9,8 +9,9 @@ namespace ohm::studio::genlib::idol {
 // The filter module's types 3 to 14: Butterworth low- and high-pass of
 // order 2, 4 or 8, band-pass, peak and notch. Each response is an analog
 // prototype mapped by the bilinear transform prewarped at the frequency,
-// run as state-variable sections; coefficient changes ramp over 64 samples,
-// the output gain that resonance and fatness set glides over 5 ms.
+// run as state-variable sections; coefficient changes ramp over 64 samples.
+// The gain that resonance and fatness set works on the input and glides
+// over 5 ms.
 class FilterBreedBiquad : public FilterBreedInterface {
 public:
     enum Type : int {
@@ -76,7 +77,7 @@ protected:
     void do_clear_buffers() override;
 
 private:
-    void relay_pack();
+    void relay_sections();
     double bounded_freq() const;
     double compute_gain_target() const;
     void send_coefs(bool ramp);
