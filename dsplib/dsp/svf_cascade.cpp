@@ -113,15 +113,20 @@ double SvfCascade::heard(const Coefs& k) {
 }
 
 void SvfCascade::to_mix(float c[kNbrMix], const Coefs& k) {
+    // With v1 = a1 ic1 + a2 (x - ic2) and v2 = ic2 + a2 ic1 + a3 (x - ic2):
+    // ic1' = 2 v1 - ic1, ic2' = 2 v2 - ic2, y = m0 x + m1 v1 + m2 v2.
     const double a1 = 1.0 / (1.0 + k.g * (k.g + k.k));
-    c[0] = float(a1);
-    c[1] = float(k.g * a1);
-    c[2] = float(k.g * k.g * a1);
-    c[3] = float(k.m0);
-    c[4] = float(k.m1);
-    c[5] = float(k.m2);
-    c[6] = 1.0f;
-    c[7] = 1.0f;
+    const double a2 = k.g * a1;
+    const double a3 = k.g * a2;
+    c[0] = float(2.0 * a1 - 1.0);
+    c[1] = float(-2.0 * a2);
+    c[2] = float(2.0 * a2);
+    c[3] = float(1.0 - 2.0 * a3);
+    c[4] = float(k.m1 * a1 + k.m2 * a2);
+    c[5] = float(k.m2 * (1.0 - a3) - k.m1 * a2);
+    c[6] = float(k.m0 + k.m1 * a2 + k.m2 * a3);
+    c[7] = float(2.0 * a3);
+    c[8] = 1.0f;
 }
 
 void SvfCascade::process_block(float* const* dst_arr, const float* const* src_arr, long pos_beg, long pos_end) {
@@ -149,8 +154,8 @@ void SvfCascade::process_chunk(float* const* dst_arr, const float* const* src_ar
             continue;
         }
         float* buf = _ramp_buf[st];
+        double heard_old = heard(s.cur);
         for (long i = 0; i < n; ++i) {
-            const double heard_old = heard(s.cur);
             if (s.ramp_rem > 0) {
                 --s.ramp_rem;
                 if (s.ramp_rem == 0) {
@@ -170,8 +175,8 @@ void SvfCascade::process_chunk(float* const* dst_arr, const float* const* src_ar
             // at the level it had.
             const double heard_new = heard(s.cur);
             const float shrink = heard_new > heard_old ? float(heard_old / heard_new) : 1.0f;
-            buf[i * kNbrMix + 6] = shrink;
-            buf[i * kNbrMix + 7] = shrink;
+            buf[i * kNbrMix + 8] = shrink;
+            heard_old = heard_new;
         }
         coef[st] = buf;
         stride[st] = kNbrMix;
@@ -229,16 +234,18 @@ void SvfCascade::run_stages(float* dst, const float* src, long n, float* mem, co
         for (int st = 0; st < N; ++st) {
             const float* const q = k[st];
             if constexpr (ramp) {
-                ic1[st] *= q[6];
-                ic2[st] *= q[7];
+                ic1[st] *= q[8];
+                ic2[st] *= q[8];
                 k[st] += stride[st];
             }
-            const float v3 = x - ic2[st];
-            const float v1 = q[0] * ic1[st] + q[1] * v3;
-            const float v2 = ic2[st] + q[1] * ic1[st] + q[2] * v3;
-            ic1[st] = 2.0f * v1 - ic1[st];
-            ic2[st] = 2.0f * v2 - ic2[st];
-            x = q[3] * x + q[4] * v1 + q[5] * v2;
+            // The step as a state update: each memory waits on one product
+            // and one sum of the last ones.
+            const float s1 = ic1[st];
+            const float s2 = ic2[st];
+            const float y = q[6] * x + (q[4] * s1 + q[5] * s2);
+            ic1[st] = q[0] * s1 + (q[1] * s2 + q[2] * x);
+            ic2[st] = q[3] * s2 + (q[1] * -s1 + q[7] * x);
+            x = y;
         }
         dst[i] = x;
     }

@@ -57,7 +57,7 @@ public:
 
 private:
     static constexpr long kMaxChunk = 64;
-    static constexpr int kNbrMix = 8;
+    static constexpr int kNbrMix = 9;
 
     struct Stage {
         Coefs cur;
