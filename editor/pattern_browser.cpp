@@ -67,9 +67,28 @@ Kind classify(int folderFd, const char* name, unsigned char type, dev_t* device,
 
 namespace {
 
+// What one walk may still spend. Every real folder is entered once, however
+// many links lead to it, and the counts stop a tree that is huge or that
+// reaches far outside the pattern folder (a link to "/").
+struct Walk {
+    std::vector<FolderId> visited;
+    int folders = kMaxFolders;
+    int entries = kMaxEntries;
+
+    bool seen(const FolderId& id) const { return std::find(visited.begin(), visited.end(), id) != visited.end(); }
+    // Marks the folder as entered; false when it was already or no more folders may be.
+    bool enter(const FolderId& id) {
+        if (folders <= 0 || seen(id))
+            return false;
+        --folders;
+        visited.push_back(id);
+        return true;
+    }
+};
+
 // The folder's own entries that matter, sorted by name; false when it cannot
-// be opened.
-bool readFolder(const std::string& folder, std::vector<RawEntry>& out, FolderId* id = nullptr) {
+// be opened. Every entry read, kept or not, is taken from the walk's budget.
+bool readFolder(const std::string& folder, std::vector<RawEntry>& out, Walk& walk, FolderId* id = nullptr) {
     out.clear();
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -87,7 +106,11 @@ bool readFolder(const std::string& folder, std::vector<RawEntry>& out, FolderId*
         close(fd);
         return false;
     }
-    while (const dirent* e = readdir(dir)) {
+    while (walk.entries > 0) {
+        const dirent* e = readdir(dir);
+        if (!e)
+            break;
+        --walk.entries;
         RawEntry r;
         const detail::Kind kind = detail::classify(fd, e->d_name, e->d_type, &r.id.device, &r.id.inode);
         if (kind == detail::Kind::Skip)
@@ -101,22 +124,18 @@ bool readFolder(const std::string& folder, std::vector<RawEntry>& out, FolderId*
     return true;
 }
 
-// ancestors: the folders on the way down, this one last.
-void walk(const std::string& folder, std::vector<FolderId>& ancestors, std::vector<Entry>& out) {
+void walkFolder(const std::string& folder, int depth, Walk& walk, std::vector<Entry>& out) {
     std::vector<RawEntry> raw;
-    if (!readFolder(folder, raw))
+    if (!readFolder(folder, raw, walk))
         return;
     for (RawEntry& r : raw) {
         Entry entry;
         entry.path = joinPath(folder, r.name);
         entry.name = std::move(r.name);
         if (r.folder) {
-            const bool loop = std::find(ancestors.begin(), ancestors.end(), r.id) != ancestors.end();
-            if (loop || int(ancestors.size()) > kMaxDepth)
+            if (depth >= kMaxDepth || !walk.enter(r.id))
                 continue;
-            ancestors.push_back(r.id);
-            walk(entry.path, ancestors, entry.children);
-            ancestors.pop_back();
+            walkFolder(entry.path, depth + 1, walk, entry.children);
             if (entry.children.empty())
                 continue;
             entry.folder = true;
@@ -125,32 +144,29 @@ void walk(const std::string& folder, std::vector<FolderId>& ancestors, std::vect
     }
 }
 
-bool startWalk(const std::string& folder, std::vector<FolderId>& ancestors) {
+bool startWalk(const std::string& folder, Walk& walk) {
     if (folder.empty())
         return false;
     std::vector<RawEntry> unused;
     FolderId id{};
-    if (!readFolder(folder, unused, &id))
+    Walk probe; // the open is only to learn the folder's identity
+    probe.entries = 0;
+    if (!readFolder(folder, unused, probe, &id))
         return false;
-    ancestors.push_back(id);
-    return true;
+    return walk.enter(id);
 }
 
-std::optional<std::string> firstFile(const std::string& folder, std::vector<FolderId>& ancestors) {
+std::optional<std::string> firstFile(const std::string& folder, int depth, Walk& walk) {
     std::vector<RawEntry> raw;
-    if (!readFolder(folder, raw))
+    if (!readFolder(folder, raw, walk))
         return std::nullopt;
     for (const RawEntry& r : raw) {
         const std::string path = joinPath(folder, r.name);
         if (!r.folder)
             return path;
-        const bool loop = std::find(ancestors.begin(), ancestors.end(), r.id) != ancestors.end();
-        if (loop || int(ancestors.size()) > kMaxDepth)
+        if (depth >= kMaxDepth || !walk.enter(r.id))
             continue;
-        ancestors.push_back(r.id);
-        auto found = firstFile(path, ancestors);
-        ancestors.pop_back();
-        if (found)
+        if (auto found = firstFile(path, depth + 1, walk))
             return found;
     }
     return std::nullopt;
@@ -215,23 +231,24 @@ std::string joinPath(std::string_view folder, std::string_view name) {
 
 std::vector<Entry> walkTree(const std::string& folder) {
     std::vector<Entry> out;
-    std::vector<FolderId> ancestors;
-    if (startWalk(folder, ancestors))
-        walk(folder, ancestors, out);
+    Walk walk;
+    if (startWalk(folder, walk))
+        walkFolder(folder, 0, walk, out);
     return out;
 }
 
 std::optional<std::string> firstPatternFile(const std::string& folder) {
-    std::vector<FolderId> ancestors;
-    if (!startWalk(folder, ancestors))
+    Walk walk;
+    if (!startWalk(folder, walk))
         return std::nullopt;
-    return firstFile(folder, ancestors);
+    return firstFile(folder, 0, walk);
 }
 
 std::vector<std::string> folderFiles(const std::string& folder) {
     std::vector<std::string> files;
     std::vector<RawEntry> raw;
-    if (folder.empty() || !readFolder(folder, raw))
+    Walk walk;
+    if (folder.empty() || !readFolder(folder, raw, walk))
         return files;
     for (const RawEntry& r : raw)
         if (!r.folder)

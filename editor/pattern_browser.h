@@ -14,6 +14,11 @@ namespace pattern_browser {
 
 // Folders deeper than this below the pattern folder are not entered.
 constexpr int kMaxDepth = 16;
+// One walk enters at most this many folders and reads at most this many
+// folder entries (kept or not); the rest of the tree is left out. Far more
+// than any pattern collection, few enough to open the window at once.
+constexpr int kMaxFolders = 1024;
+constexpr int kMaxEntries = 8192;
 
 // The home folder: HOME when it is an absolute path, else the password
 // entry's folder when that is one; empty when neither gives a folder.
@@ -41,15 +46,17 @@ struct Entry {
 };
 
 // The entries of a folder by name, sub-folders and files interleaved.
-// Hidden names, other files, unreadable or empty sub-folders, links that
-// lead back into a folder being walked and folders below kMaxDepth are left
-// out. An unreadable or missing folder gives nothing.
+// Hidden names, other files, unreadable or empty sub-folders, folders
+// already entered by another name (links), folders below kMaxDepth and
+// whatever lies past the walk's bounds are left out. An unreadable or
+// missing folder gives nothing.
 std::vector<Entry> walkTree(const std::string& folder);
 
 // The first pattern file of the tree in the order walkTree lists it.
 std::optional<std::string> firstPatternFile(const std::string& folder);
 
-// The pattern files directly in a folder (no descent), sorted by name.
+// The pattern files directly in a folder (no descent), sorted by name;
+// among its first kMaxEntries entries.
 std::vector<std::string> folderFiles(const std::string& folder);
 
 // What forward and backward walk: the full paths of one folder's pattern

@@ -35,25 +35,37 @@ std::string_view skipSpace(std::string_view text) {
 std::optional<std::vector<std::uint8_t>> readFile(const char* path, std::size_t maxBytes) {
     if (!path || !path[0])
         return std::nullopt;
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f)
+    // Without O_NONBLOCK a FIFO or a device would wait for a writer; the
+    // type is checked on the opened descriptor, so a name swapped after a
+    // look at it cannot slip something else in.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return std::nullopt;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return std::nullopt;
+    }
     std::vector<std::uint8_t> data;
     std::uint8_t block[4096];
     bool good = true;
     for (;;) {
-        const std::size_t got = std::fread(block, 1, sizeof block, f);
-        if (got > maxBytes - std::min(maxBytes, data.size())) {
+        const ssize_t got = read(fd, block, sizeof block);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            good = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        if (std::size_t(got) > maxBytes - std::min(maxBytes, data.size())) {
             good = false; // larger than any file of this kind
             break;
         }
         data.insert(data.end(), block, block + got);
-        if (got < sizeof block) {
-            good = !std::ferror(f);
-            break;
-        }
     }
-    std::fclose(f);
+    close(fd);
     if (!good)
         return std::nullopt;
     return data;

@@ -202,6 +202,22 @@ TEST(ImportDispatch, CancelledOrRefusedChangesNothing) {
     }
 }
 
+TEST(ImportDispatch, AFifoIsRefusedWithoutWaiting) {
+    Files f;
+    kt::OffscreenWindow window;
+    for (const char* name : {"fifo.303", "fifo.pat", "fifo.phptr", "fifo.b303", "fifo"}) {
+        testing_support::FifoGuard fifo(f.home.root() + "/files/" + name);
+        for (ie::Source source : {ie::Source::Button, ie::Source::ImportMenu, ie::Source::PatternMenu}) {
+            auto k = makeEngine();
+            const Bytes before = chunkOf(*k);
+            kt::FileSelectorAnswer answer({fifo.path()});
+            ie::importWithDialog(window.frame(), *k, source, 1, source == ie::Source::PatternMenu ? 6 : -1);
+            EXPECT_EQ(chunkOf(*k), before) << name;
+        }
+        EXPECT_FALSE(fifo.blocked()) << name;
+    }
+}
+
 TEST(Export, EachFormatThroughTheSaveDialog) {
     Files f;
     kt::OffscreenWindow window;

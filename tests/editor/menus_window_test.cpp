@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -289,4 +290,56 @@ TEST(LogoMenu, NoPatternFolder) {
     w.click({400, 27});
     w.click({272, 27});
     EXPECT_EQ(chunkOf(*w.engine), before);
+}
+
+TEST(LogoMenu, AFifoInPlaceOfAListedFileChangesNothing) {
+    TempHome home;
+    PatternFiles files;
+    const std::string root = home.patterns();
+    files.own(root + "/a.303", 1, "a");
+    files.own(root + "/b.303", 2, "b");
+    files.own(root + "/c.303", 3, "c");
+    RunningWindow w;
+    ASSERT_EQ(w.editor->presets().m_presetList.size(), 3u);
+    // Forward from index 0 reaches b, backward from there a: both are swapped
+    // for FIFOs after the list was read.
+    std::filesystem::remove(root + "/b.303");
+    std::filesystem::remove(root + "/a.303");
+    testing_support::FifoGuard b(root + "/b.303");
+    testing_support::FifoGuard a(root + "/a.303");
+    const Bytes before = chunkOf(*w.engine);
+    w.click({400, 27}); // forward: b
+    EXPECT_EQ(chunkOf(*w.engine), before);
+    w.click({272, 27}); // backward: a
+    EXPECT_EQ(chunkOf(*w.engine), before);
+    EXPECT_FALSE(b.blocked());
+    EXPECT_FALSE(a.blocked());
+    w.click({272, 27}); // backward wraps to c, a real file
+    EXPECT_EQ(patternName(w), "c");
+}
+
+TEST(LogoMenu, TreesThatNeverEndOpenTheWindowAtOnce) {
+    // Folders each holding four links to the next, and a link to "/": the
+    // window still opens with the pattern folder's own files listed.
+    TempHome home;
+    PatternFiles files;
+    const std::string top = "Documents/Mirrowdale/Korvane/Patterns/";
+    for (int i = 1; i <= 12; ++i) {
+        home.folder(top + "F" + std::to_string(i));
+        for (int l = 1; i < 12 && l <= 4; ++l)
+            home.link(top + "F" + std::to_string(i) + "/n" + std::to_string(l), "../F" + std::to_string(i + 1));
+    }
+    home.link(top + "root", "/");
+    files.own(home.patterns() + "/a.303", 1, "a");
+    const auto start = std::chrono::steady_clock::now();
+    RunningWindow w;
+    w.editor->close();
+    w.editor->open(nullptr);
+    // Generous: the unbounded walk took minutes here.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    auto* logo = w.shownAt<VSTGUI::COptionMenu>("COptionMenu", 210, 10);
+    ASSERT_NE(logo, nullptr);
+    ASSERT_GE(logo->getNbEntries(), 1);
+    EXPECT_EQ(logo->getItems().front()->getTitle(), "a");
+    EXPECT_EQ(w.editor->presets().m_presetList, std::vector<std::string>{home.patterns() + "/a.303"});
 }

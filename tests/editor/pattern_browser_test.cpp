@@ -136,13 +136,13 @@ TEST(PatternBrowserTree, ListsPatternFilesAndFoldersByName) {
     std::vector<pb::Entry> tree;
     asOrdinaryUser([&] { tree = pb::walkTree(pb::patternFolder()); });
     // Empty and Locked (unreadable) are left out; the loops (loop, A/up,
-    // A/up.303) are not followed, C/toA is; .hidden.303, notes.txt, the
-    // look-alikes, the dangling link and the pipe are not pattern files.
-    EXPECT_EQ(describe(tree), "A[one.303] B[alpha.303 two.pat] C[toA[one.303]] back\\slash.303 three.phptr");
-    ASSERT_EQ(tree.size(), 5u);
+    // A/up.303) are not followed, nor C/toA (A is listed once, as A), which
+    // leaves C empty; .hidden.303, notes.txt, the look-alikes, the dangling
+    // link and the pipe are not pattern files.
+    EXPECT_EQ(describe(tree), "A[one.303] B[alpha.303 two.pat] back\\slash.303 three.phptr");
+    ASSERT_EQ(tree.size(), 4u);
     EXPECT_EQ(tree[1].children[1].path, t.root + "/B/two.pat");
-    EXPECT_EQ(tree[2].children[0].children[0].path, t.root + "/C/toA/one.303");
-    EXPECT_EQ(getBaseName(tree[3].path), "back\\slash");
+    EXPECT_EQ(getBaseName(tree[2].path), "back\\slash");
 }
 
 TEST(PatternBrowserTree, DepthIsBounded) {
@@ -167,6 +167,112 @@ TEST(PatternBrowserTree, DepthIsBounded) {
     }
     // The folder at kMaxDepth is listed with its file; none below it.
     EXPECT_EQ(depth, pb::kMaxDepth);
+}
+
+namespace {
+
+struct Size {
+    int folders = 0;
+    int entries = 0;
+    std::size_t bytes = 0;
+};
+
+Size sizeOf(const std::vector<pb::Entry>& entries) {
+    Size size;
+    for (const pb::Entry& e : entries) {
+        ++size.entries;
+        size.bytes += e.name.size() + e.path.size();
+        if (e.folder) {
+            ++size.folders;
+            const Size below = sizeOf(e.children);
+            size.folders += below.folders;
+            size.entries += below.entries;
+            size.bytes += below.bytes;
+        }
+    }
+    return size;
+}
+
+// Folders L01 to L12 at the top, each holding links n1 to n4 to the next:
+// 4^11 ways down to L12, whose file (when asked for) is the tree's only one.
+void fanOut(const TempHome& home, bool withFile) {
+    const std::string top = "Documents/Mirrowdale/Korvane/Patterns/";
+    auto name = [](int i) { return std::string(i < 10 ? "L0" : "L") + std::to_string(i); };
+    for (int i = 1; i <= 12; ++i) {
+        home.folder(top + name(i));
+        if (i < 12)
+            for (int l = 1; l <= 4; ++l)
+                home.link(top + name(i) + "/n" + std::to_string(l), "../" + name(i + 1));
+    }
+    if (withFile)
+        home.file(top + "L12/end.303");
+}
+
+} // namespace
+
+TEST(PatternBrowserTree, FanOutLinksEnterEachFolderOnce) {
+    for (const bool withFile : {true, false}) {
+        SCOPED_TRACE(withFile ? "with a file" : "without a file");
+        TempHome home;
+        fanOut(home, withFile);
+        const std::vector<pb::Entry> tree = pb::walkTree(home.patterns());
+        pb::PresetList list;
+        list.initCurrentPresetList(home.patterns());
+        if (!withFile) {
+            EXPECT_TRUE(tree.empty());
+            EXPECT_TRUE(list.m_presetList.empty());
+            continue;
+        }
+        // The file is reached once, down the first link of each folder; the
+        // other links and the top's L02 to L12 lead to folders entered already.
+        std::string expected = "end.303";
+        for (int i = 11; i >= 1; --i)
+            expected = "n1[" + expected + "]";
+        EXPECT_EQ(describe(tree), "L01[" + expected + "]");
+        EXPECT_EQ(sizeOf(tree).entries, 13); // L01, eleven links, the file
+        ASSERT_EQ(list.m_presetList.size(), 1u);
+        EXPECT_EQ(getBaseName(list.m_presetList[0]), "end");
+    }
+}
+
+TEST(PatternBrowserTree, LinkToTheRootEndsWithinTheBounds) {
+    TempHome home;
+    home.file("Documents/Mirrowdale/Korvane/Patterns/a.303");
+    home.file("Documents/Mirrowdale/Korvane/Patterns/zz.303");
+    home.link("Documents/Mirrowdale/Korvane/Patterns/root", "/");
+    const std::vector<pb::Entry> tree = pb::walkTree(home.patterns());
+    const Size size = sizeOf(tree);
+    EXPECT_LE(size.folders, pb::kMaxFolders);
+    EXPECT_LE(size.entries, pb::kMaxEntries);
+    EXPECT_LT(size.bytes, std::size_t(pb::kMaxEntries) * 2 * 4096); // two paths at most per entry
+    // The pattern folder's own files are read before the walk goes down.
+    ASSERT_GE(tree.size(), 2u);
+    EXPECT_EQ(tree.front().name, "a.303");
+    EXPECT_EQ(tree.back().name, "zz.303");
+
+    // Nothing but the link: the first-list walk ends as well.
+    TempHome bare;
+    bare.folder("Documents/Mirrowdale/Korvane/Patterns");
+    bare.link("Documents/Mirrowdale/Korvane/Patterns/root", "/");
+    pb::PresetList list;
+    list.initCurrentPresetList(bare.patterns());
+    for (const std::string& path : list.m_presetList)
+        EXPECT_TRUE(pb::isPatternFileName(path)) << path;
+}
+
+TEST(PatternBrowserTree, EntriesAreBounded) {
+    TempHome home;
+    const std::string folder = home.folder("Documents/Mirrowdale/Korvane/Patterns/Wide");
+    for (int i = 0; i < pb::kMaxEntries + 100; ++i) {
+        const int fd = open((folder + "/p" + std::to_string(i) + ".303").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    const std::vector<pb::Entry> tree = pb::walkTree(home.patterns());
+    ASSERT_EQ(tree.size(), 1u);
+    EXPECT_LT(tree[0].children.size(), std::size_t(pb::kMaxEntries));
+    EXPECT_GT(tree[0].children.size(), std::size_t(pb::kMaxEntries) / 2);
+    EXPECT_LE(pb::folderFiles(folder).size(), std::size_t(pb::kMaxEntries));
 }
 
 TEST(PatternBrowserTree, UnknownEntryTypesAreLookedUp) {

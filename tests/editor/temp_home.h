@@ -2,14 +2,18 @@
 // and everything in it is removed afterwards.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -85,5 +89,58 @@ inline void asOrdinaryUser(const std::function<void()>& f) {
     });
     t.join();
 }
+
+// A FIFO at path for as long as it lives. A reader that waits for a writer
+// would hang the test, so after a generous grace the guard opens the FIFO
+// for writing whenever a reader waits, which lets it go on; blocked() tells.
+class FifoGuard {
+public:
+    explicit FifoGuard(std::string path) : m_path(std::move(path)) {
+        mkfifo(m_path.c_str(), 0644);
+        m_thread = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            if (m_done.wait_for(lock, std::chrono::seconds(20), [this] { return m_finished; }))
+                return;
+            // Fails while no one waits to read; tried again until the test ends.
+            while (!m_done.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_finished; })) {
+                const int fd = open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    m_blocked = true;
+                    close(fd);
+                }
+            }
+        });
+    }
+    ~FifoGuard() {
+        finish();
+        unlink(m_path.c_str());
+    }
+    FifoGuard(const FifoGuard&) = delete;
+    FifoGuard& operator=(const FifoGuard&) = delete;
+
+    const std::string& path() const { return m_path; }
+    // Stops the guard; true when a reader had to be let go.
+    bool blocked() {
+        finish();
+        return m_blocked;
+    }
+
+private:
+    void finish() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::string m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    bool m_blocked = false;
+    std::thread m_thread;
+};
 
 } // namespace testing_support
