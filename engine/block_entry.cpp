@@ -65,8 +65,12 @@ void Korvane::renderHostBlock(float** inputs, float** outputs, int n) {
         if (offset < n && kMidiOutRingSize - 1 - midiOutQueued() < kMidiOutSliceRoom)
             handMidiToHost();
     }
-    handMidiToHost();
     m_midiFrameOffset = 0;
+    // A fade that outlasts the block that holds the stop: its notes end
+    // with this block all the same.
+    if (m_stopRequested && !m_voiceStopped)
+        endOwedNotes(n - 1);
+    handMidiToHost();
     m_hostBlockFrames = 0;
     m_midiHandedFrame = 0;
 }

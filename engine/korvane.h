@@ -494,6 +494,8 @@ private:
     void initMidiOut();
     void midiNoteOn(int note, int velocity, int frame);
     void midiNoteOff(int note, int frame);
+    // Every owed note ends at frame, and no note-off queued for later stays later.
+    void endOwedNotes(int frame);
     void queueDelayedNoteOffs(int n);
     void handMidiToHost();
     int midiOutQueued() const;

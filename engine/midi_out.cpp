@@ -103,6 +103,21 @@ void Korvane::queueDelayedNoteOffs(int n) {
     }
 }
 
+void Korvane::endOwedNotes(int frame) {
+    // Nothing of the sequencer's sounds past this frame: note-offs queued for
+    // later in the block (deferred ones) move up to it, owed ones go out at it.
+    const std::int64_t at = std::int64_t(m_midiFrameOffset) + hostFrame(frame);
+    for (int r = m_midiOutRead; r != m_midiOutWrite; r = nextSlot(r)) {
+        MidiOutSlot& s = m_midiOutRing[r];
+        if ((s.packed & 0xF0) == std::uint64_t(kMidiStatusNoteOff) && s.delta > at)
+            s.delta = at;
+    }
+    m_delayedNoteOff.fill(false);
+    for (int note = 0; note < kMidiNotes; ++note)
+        if (m_pendingNoteOn[std::size_t(note)])
+            addMidiMsg(kMidiStatusNoteOff, note, 0, frame);
+}
+
 void Korvane::resetPendingNote() {
     int ended = 0;
     for (int note = 0; note < kMidiNotes; ++note) {

@@ -132,7 +132,9 @@ void Korvane::startStep(Step* step, int i) {
     // An earlier, different note still sounding ends at the next block's middle.
     if (m_soundingNote >= 0 && m_soundingNote != midi && m_pendingNoteOn[std::size_t(m_soundingNote)])
         m_delayedNoteOff[std::size_t(m_soundingNote)] = true;
-    if (note > 0) {
+    // A step that starts while the voice fades out after a stop sounds no
+    // more than the fade lets it: it sends no note-on.
+    if (note > 0 && !m_stopRequested) {
         // Only a slide into the same, still sounding note goes on without a new note-on.
         const bool slideOn = midi == m_soundingNote && prevSlide && m_pendingNoteOn[std::size_t(midi)];
         if (!slideOn)
@@ -330,6 +332,7 @@ void Korvane::processGravelin(float** inputs, float** outputs, int n) {
                 renderVoice(i);
                 m_stopRequested = false;
                 m_voiceStopped = true;
+                endOwedNotes(i);
                 dist_initdist();
                 IIR_resetIIR(m_voiceFilter);
                 break;

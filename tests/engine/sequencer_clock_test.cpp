@@ -315,11 +315,53 @@ TEST(HostTransport, StartStopAndFade) {
     for (int i = 441; i < 512; ++i)
         ASSERT_EQ(h.left()[i], 0.0f) << i;
     EXPECT_TRUE(h.k().m_voiceStopped);
-    h.block(512);
-    // The note still owed ends at the start of the next block.
+    // The note still owed ends where the fade ends, in the stop's block.
     ASSERT_FALSE(h.notesOff().empty());
-    EXPECT_EQ(h.notesOff().back().frame, 3584);
+    EXPECT_EQ(h.notesOff().back().frame, 3072 + 441);
     EXPECT_EQ(h.notesOn().size(), h.notesOff().size());
+    h.block(512);
+    EXPECT_EQ(h.notesOn().size(), h.notesOff().size());
+}
+
+TEST(HostTransport, AStopEndsEveryNoteInItsOwnBlock) {
+    struct Stop {
+        const char* what;
+        double stepFraction; // where the stop falls, in steps from the third step's start
+    };
+    // Just before a step starts (it starts during the fade) and while a note sounds.
+    const Stop stops[] = {{"before a step", -0.01}, {"inside a step", 0.05}};
+    for (const float rate : {8000.0f, 44100.0f, 192000.0f})
+        for (const int stopBlock : {1, 512, 8192, 16384})
+            for (const Stop& stop : stops) {
+                SCOPED_TRACE(testing::Message() << rate << " Hz, stop block " << stopBlock << ", " << stop.what);
+                PlayHost h(rate, 512);
+                writePlainLine(h.k());
+                h.info.tempo = kExactTempo;
+                h.play(0.0);
+                const double step = kStep * double(rate) / 44100.0;
+                const auto stopFrame = std::int64_t(std::llround((2.0 + stop.stepFraction) * step));
+                h.run(stopFrame, 512);
+                ASSERT_EQ(h.frame(), stopFrame);
+                ASSERT_FALSE(h.notesOn().empty());
+                h.stop();
+                h.block(stopBlock);
+                const std::int64_t blockEnd = h.frame();
+                h.run(4096, 512);
+
+                int open[128] = {};
+                for (const MidiOut& e : h.events) {
+                    if (e.status == 0x90) {
+                        EXPECT_LT(e.frame, stopFrame) << "a note-on after the stop: " << e;
+                        ++open[e.data1];
+                    } else if (e.status == 0x80) {
+                        EXPECT_LT(e.frame, blockEnd) << "a note-off after the stop's block: " << e;
+                        EXPECT_EQ(open[e.data1], 1) << e;
+                        --open[e.data1];
+                    }
+                }
+                for (int note = 0; note < 128; ++note)
+                    EXPECT_EQ(open[note], 0) << "note " << note << " never ends";
+            }
 }
 
 TEST(HostTransport, JumpRepositions) {
