@@ -6,11 +6,62 @@
 #include "platform/gui/detail/cairo_bitmap.h"
 #include "platform/gui/detail/cairo_font.h"
 #include "platform/gui/detail/draw_recorder.h"
+#include "platform/gui/detail/text.h"
 
 #include <cmath>
 #include <vector>
 
 namespace VSTGUI {
+
+namespace detail {
+
+std::string validUtf8(std::string_view text) {
+    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(text.size());
+    const auto byte = [&text](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned lead = byte(i);
+        if (lead < 0x80) {
+            out += char(lead);
+            ++i;
+            continue;
+        }
+        // The length a sequence with this lead byte has, and the range its
+        // second byte must lie in (overlong forms, surrogates and values
+        // past U+10FFFF are refused there).
+        std::size_t length = 0;
+        unsigned low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        }
+        std::size_t good = 1; // bytes that still fit a sequence
+        if (length > 0) {
+            const unsigned second = byte(i + 1);
+            if (second >= low && second <= high) {
+                good = 2;
+                while (good < length && (byte(i + good) & 0xC0) == 0x80)
+                    ++good;
+            }
+        }
+        if (length > 0 && good == length)
+            out.append(text.substr(i, length));
+        else
+            out += kReplacement;
+        i += good;
+    }
+    return out;
+}
+
+} // namespace detail
 
 namespace {
 
@@ -34,12 +85,35 @@ struct State {
 
 struct CDrawContext::Impl {
     cairo_t* cr = nullptr;
+    cairo_surface_t* surface = nullptr; // a context in error no longer tells its target
     CRect bounds;
     State state;
     std::vector<State> saved;
     DrawRecorder* recorder = nullptr;
 
+    static void defaultFontOptions(cairo_t* cr) {
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_set_font_options(cr, options);
+        cairo_font_options_destroy(options);
+    }
+    // A cairo context that failed once draws nothing ever after: it is
+    // replaced by a fresh one on the same surface before the next call, so
+    // one view's failure costs no other view its drawing.
+    void recover() {
+        if (cairo_status(cr) == CAIRO_STATUS_SUCCESS)
+            return;
+        cairo_destroy(cr);
+        cr = cairo_create(surface);
+        defaultFontOptions(cr);
+        setClip();
+    }
     void applyClip() {
+        recover();
+        setClip();
+    }
+    void setClip() {
         cairo_reset_clip(cr);
         const CRect& c = state.clip;
         cairo_rectangle(cr, c.left, c.top, std::max(0.0, c.getWidth()), std::max(0.0, c.getHeight()));
@@ -102,28 +176,25 @@ CDrawContext::CDrawContext(CBitmap* target) : m_impl(std::make_unique<Impl>()) {
     if (!surface) {
         // Draws into a 1-pixel scratch image: nothing to see, nothing to crash.
         surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-        m_impl->cr = cairo_create(surface);
-        cairo_surface_destroy(surface);
         m_impl->bounds = CRect(0, 0, 1, 1);
     } else {
-        m_impl->cr = cairo_create(surface);
+        cairo_surface_reference(surface);
         m_impl->bounds = CRect(0, 0, target->getWidth(), target->getHeight());
     }
+    m_impl->surface = surface;
+    m_impl->cr = cairo_create(surface);
     m_impl->state.kitClip = m_impl->bounds;
     m_impl->state.clip = m_impl->bounds;
     m_impl->state.font = kSystemFont;
     m_impl->state.fontSize = kSystemFont->getSize();
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(m_impl->cr, options);
-    cairo_font_options_destroy(options);
+    Impl::defaultFontOptions(m_impl->cr);
     m_impl->applyClip();
 }
 
 CDrawContext::~CDrawContext() {
-    cairo_surface_flush(cairo_get_target(m_impl->cr));
+    cairo_surface_flush(m_impl->surface);
     cairo_destroy(m_impl->cr);
+    cairo_surface_destroy(m_impl->surface);
 }
 
 void CDrawContext::moveTo(const CPoint& point) {
@@ -137,6 +208,7 @@ void CDrawContext::lineTo(const CPoint& point) {
 
 void CDrawContext::drawLine(const CPoint& start, const CPoint& end) {
     Impl& d = *m_impl;
+    d.recover();
     CPoint a = start + d.state.offset;
     CPoint b = end + d.state.offset;
     d.antialias();
@@ -155,6 +227,7 @@ void CDrawContext::drawLine(const CPoint& start, const CPoint& end) {
 
 void CDrawContext::drawRect(const CRect& rect, const CDrawStyle drawStyle) {
     Impl& d = *m_impl;
+    d.recover();
     CRect r = d.toTarget(rect);
     r.normalize();
     d.antialias();
@@ -182,6 +255,7 @@ void CDrawContext::drawRect(const CRect& rect, const CDrawStyle drawStyle) {
 
 void CDrawContext::drawEllipse(const CRect& rect, const CDrawStyle drawStyle) {
     Impl& d = *m_impl;
+    d.recover();
     CRect r = d.toTarget(rect);
     r.normalize();
     if (r.isEmpty())
@@ -214,6 +288,7 @@ void CDrawContext::drawEllipse(const CRect& rect, const CDrawStyle drawStyle) {
 
 void CDrawContext::clearRect(const CRect& rect) {
     Impl& d = *m_impl;
+    d.recover();
     CRect r = d.toTarget(rect);
     r.normalize();
     cairo_save(d.cr);
@@ -227,6 +302,7 @@ void CDrawContext::clearRect(const CRect& rect) {
 
 void CDrawContext::drawBitmap(CBitmap* bitmap, const CRect& dest, const CPoint& offset, float alpha) {
     Impl& d = *m_impl;
+    d.recover();
     CRect r = d.toTarget(dest);
     testing::DrawOp op(testing::DrawOp::kBitmap, r);
     op.offset = offset;
@@ -276,9 +352,11 @@ CColor CDrawContext::getFontColor() const {
 CCoord CDrawContext::getStringWidth(UTF8StringPtr string) {
     if (!string || !*string)
         return 0;
+    m_impl->recover();
     m_impl->selectFont();
+    const std::string text = detail::validUtf8(string);
     cairo_text_extents_t extents;
-    cairo_text_extents(m_impl->cr, string, &extents);
+    cairo_text_extents(m_impl->cr, text.c_str(), &extents);
     return extents.x_advance;
 }
 
@@ -288,18 +366,20 @@ void CDrawContext::drawString(UTF8StringPtr string, const CRect& rect, const CHo
     d.recordString(string, r, hAlign, antialias);
     if (!string || !*string || r.isEmpty())
         return;
+    d.recover();
     d.selectFont();
+    const std::string text = detail::validUtf8(string);
     cairo_font_extents_t fe;
     cairo_font_extents(d.cr, &fe);
     cairo_text_extents_t te;
-    cairo_text_extents(d.cr, string, &te);
+    cairo_text_extents(d.cr, text.c_str(), &te);
     double x = r.left;
     if (hAlign == kCenterText)
         x = r.left + (r.getWidth() - te.x_advance) / 2;
     else if (hAlign == kRightText)
         x = r.right - te.x_advance;
     double y = r.top + (r.getHeight() + fe.ascent - fe.descent) / 2;
-    d.showText(string, CPoint(std::round(x), std::round(y)), antialias, &r);
+    d.showText(text.c_str(), CPoint(std::round(x), std::round(y)), antialias, &r);
 }
 
 void CDrawContext::drawString(UTF8StringPtr string, const CPoint& point, bool antialias) {
@@ -308,8 +388,9 @@ void CDrawContext::drawString(UTF8StringPtr string, const CPoint& point, bool an
     d.recordString(string, CRect(p.x, p.y, p.x, p.y), kLeftText, antialias);
     if (!string || !*string)
         return;
+    d.recover();
     d.selectFont();
-    d.showText(string, p, antialias, nullptr);
+    d.showText(detail::validUtf8(string).c_str(), p, antialias, nullptr);
 }
 
 void CDrawContext::setFillColor(const CColor& color) {
@@ -398,6 +479,7 @@ void CDrawContext::drawGraphicsPath(CGraphicsPath* path, PathDrawMode mode) {
     if (!path)
         return;
     Impl& d = *m_impl;
+    d.recover();
     cairo_t* cr = d.cr;
     d.antialias();
     cairo_new_path(cr);

@@ -2,11 +2,44 @@
 
 #include "platform/gui/cframe.h"
 #include "platform/gui/detail/option_menu_popup.h"
+#include "platform/gui/detail/text.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace VSTGUI {
+
+namespace {
+
+// The title as it fits the width: whole when it does, else cut at a
+// character and ended with an ellipsis.
+std::string fitTitle(CDrawContext& context, const std::string& title, CCoord width) {
+    std::string text = detail::validUtf8(title);
+    if (context.getStringWidth(text.c_str()) <= width)
+        return text;
+    static constexpr char kEllipsis[] = "\xE2\x80\xA6";
+    std::vector<std::size_t> cuts; // character starts after the first
+    for (std::size_t i = 1; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            cuts.push_back(i);
+    const auto fits = [&](std::size_t cut) {
+        return context.getStringWidth((text.substr(0, cut) + kEllipsis).c_str()) <= width;
+    };
+    // The longest start that fits; widths grow with the length.
+    std::size_t lo = 0, hi = cuts.size();
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (fits(cuts[mid]))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return (lo == 0 ? std::string() : text.substr(0, cuts[lo - 1])) + kEllipsis;
+}
+
+} // namespace
 
 CMenuItem::CMenuItem(UTF8StringPtr title, COptionMenu* submenu, int32_t flags)
     : m_title(title ? title : ""), m_flags(flags) {
@@ -215,10 +248,13 @@ void OptionMenuPopup::openLevel(COptionMenu* menu, CCoord x, CCoord y, CCoord le
     CBitmap scratch(1, 1);
     CDrawContext measure(&scratch);
     measure.setFont(kNormalFont);
+    const CRect& area = m_size;
+    // No level wider than half the window: long titles are cut instead.
+    const CCoord widest = std::max<CCoord>(80, std::floor(area.getWidth() / 2));
     CCoord width = 80;
     for (CMenuItem* item : menu->getItems())
         width = std::max(width, std::ceil(measure.getStringWidth(item->getTitle().c_str())) + 40);
-    const CRect& area = m_size;
+    width = std::min(width, widest);
     int32_t rows = menu->getNbEntries();
     int32_t fit = std::max<int32_t>(1, int32_t((area.getHeight() - 2 * kPadding) / kRowHeight));
     Level level;
@@ -323,7 +359,7 @@ void OptionMenuPopup::draw(CDrawContext* context) {
             CRect text = row;
             text.left += 18;
             text.right -= 16;
-            context->drawString(item->getTitle().c_str(), text, kLeftText, true);
+            context->drawString(fitTitle(*context, item->getTitle(), text.getWidth()).c_str(), text, kLeftText, true);
             context->setDrawMode(kAntiAliasing);
             context->setFillColor(item->isEnabled() ? kWhiteCColor : kGreyCColor);
             if (item->isChecked())

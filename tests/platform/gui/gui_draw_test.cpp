@@ -1,11 +1,14 @@
 // Drawing into the off-screen image: bitmaps copied at a source offset and
 // never scaled, missing images, rectangles, paths and text.
+#include "platform/gui/detail/text.h"
 #include "platform/gui/testing.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 namespace {
 
@@ -212,6 +215,95 @@ TEST(Draw, ClipRectanglesNeverGrowPastTheViewsClip) {
     EXPECT_EQ(image->getPixel(30, 30), kWhiteCColor);
     EXPECT_EQ(image->getPixel(95, 95), kBlueCColor);
     image->forget();
+}
+
+TEST(Text, WhatIsNotUtf8BecomesReplacementCharacters) {
+    const std::string r = "\xEF\xBF\xBD";
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB9", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB9"}, // valid: kept
+        {"caf\xE9", "caf" + r}, // Latin-1
+        {"\xE9t\xE9", r + "t" + r},
+        {"a\x80"
+         "b",
+         "a" + r + "b"}, // a stray continuation byte
+        {"\xC3", r}, // cut short at the end
+        {"\xE2\x82", r}, // one replacement for the whole broken start
+        {"\xE2\x82x", r + "x"},
+        {"\xC0\xAF", r + r}, // overlong
+        {"\xE0\x80\xAF", r + r + r},
+        {"\xED\xA0\x80", r + r + r}, // a surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r}, // past U+10FFFF
+        {"\xFF\xFE", r + r},
+        {"\xF0\x9F\x8E", r},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(detail::validUtf8(c.in), c.out) << c.in;
+}
+
+// Red text pixels of the image in the rectangle.
+int redPixels(CBitmap* image, const CRect& r) {
+    int n = 0;
+    for (int y = int(r.top); y < int(r.bottom); ++y)
+        for (int x = int(r.left); x < int(r.right); ++x) {
+            const CColor p = image->getPixel(x, y);
+            n += p.red > 200 && p.green < 100;
+        }
+    return n;
+}
+
+TEST(Draw, TextThatIsNotUtf8IsDrawnAndSoIsEverythingAfterIt) {
+    for (const char* text : {"caf\xE9", "\xFF\xFE\xFD", "ab\xC3", "\xED\xA0\x80x"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+        const auto scene = [](const std::string& name) {
+            return paint([name](CDrawContext* context) {
+                context->setFont(kNormalFontBig);
+                context->setFontColor(kRedCColor);
+                context->drawString(name.c_str(), CRect(0, 0, 100, 30), kLeftText, true);
+                context->drawString(name.c_str(), CPoint(0, 60), true);
+                EXPECT_GT(context->getStringWidth(name.c_str()), 0);
+                context->setFillColor(kBlueCColor);
+                context->drawRect(CRect(80, 80, 100, 100), kDrawFilled);
+            });
+        };
+        CBitmap* hostile = scene(text);
+        CBitmap* replaced = scene(detail::validUtf8(text));
+        EXPECT_GT(redPixels(hostile, CRect(0, 0, 100, 30)), 10);
+        EXPECT_EQ(hostile->getPixel(90, 90), kBlueCColor);
+        EXPECT_EQ(kt::countDifferences(hostile, replaced), 0);
+        hostile->forget();
+        replaced->forget();
+    }
+}
+
+TEST(Draw, AViewWhoseDrawingFailsCostsTheOthersNothing) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto* frame = new CFrame(CRect(0, 0, 100, 100), nullptr);
+    frame->setBackgroundColor(kWhiteCColor);
+    auto fill = [](CColor colour, CRect r) {
+        return [colour, r](CDrawContext* context) {
+            context->setFillColor(colour);
+            context->drawRect(r, kDrawFilled);
+        };
+    };
+    frame->addView(new Painter(fill(kRedCColor, CRect(0, 0, 10, 10))));
+    // A position that is no number puts cairo's context in an error state.
+    frame->addView(new Painter([&](CDrawContext* context) {
+        context->setFillColor(kGreenCColor);
+        context->drawEllipse(CRect(nan, nan, 50, 50), kDrawFilled);
+        context->drawRect(CRect(20, 20, 30, 30), kDrawFilled); // the same view draws on
+    }));
+    frame->addView(new Painter(fill(kBlueCColor, CRect(40, 40, 50, 50))));
+    kt::renderAll(frame);
+    CBitmap* image = frame->getBackBuffer();
+    EXPECT_EQ(image->getPixel(5, 5), kRedCColor);
+    EXPECT_EQ(image->getPixel(25, 25), kGreenCColor);
+    EXPECT_EQ(image->getPixel(45, 45), kBlueCColor);
+    EXPECT_EQ(image->getPixel(70, 70), kWhiteCColor);
+    frame->forget();
 }
 
 } // namespace
