@@ -110,8 +110,16 @@ void Gravelin3Editor::close() {
 }
 
 void Gravelin3Editor::idle() {
-    if (!isWindowOpen())
+    // A host that idles the window from inside a callback of ours (its
+    // beginEdit) gets nothing done there: the outer idle carries on.
+    if (!isWindowOpen() || m_inIdle)
         return;
+    m_inIdle = true;
+    idleOnce();
+    m_inIdle = false;
+}
+
+void Gravelin3Editor::idleOnce() {
     applyMailbox();
     if (m_syncModeChanged.load())
         processChangeSyncMode();

@@ -135,6 +135,7 @@ private:
     void createKeyboard();
 
     bool applyNow() const;
+    void idleOnce();
     // The engine's value of a parameter as a control may show it: 0..1,
     // NaN as 0.
     float startValue(int index) const;
@@ -241,4 +242,5 @@ private:
     int m_shownTempo = -1;
     bool m_draining = false;
     bool m_destroying = false;
+    bool m_inIdle = false; // idle runs (a host may call it from a handler)
 };

@@ -43,7 +43,9 @@ CMouseEventResult Button::onMouseDown(CPoint&, const CButtonState& buttons) {
             valueChanged();
         }
     }
-    beginEdit();
+    // One gesture per press: another button pressed meanwhile opens none.
+    if (!isEditing())
+        beginEdit();
     invalid();
     if (buttons.getButtonState() == kRButton)
         m_rightClickPending = true;

@@ -101,9 +101,12 @@ void Knob::draw(CDrawContext* context) {
 }
 
 CMouseEventResult Knob::onMouseDown(CPoint& where, const CButtonState& buttons) {
-    beginEdit();
+    // One gesture per press: another button pressed meanwhile opens none.
+    if (!isEditing())
+        beginEdit();
     if (buttons.getButtonState() == kLButton) {
         m_mouseY = int(where.y - m_size.top);
+        m_dragging = true;
         if (buttons.getModifierState() == kControl) {
             m_motion.reset();
             report();
@@ -114,7 +117,10 @@ CMouseEventResult Knob::onMouseDown(CPoint& where, const CButtonState& buttons) 
 }
 
 CMouseEventResult Knob::onMouseMoved(CPoint& where, const CButtonState& buttons) {
-    if (buttons.getButtonState() != kLButton)
+    // Only a drag from this knob's own press moves it: a move with the
+    // button held may come before the press (a window manager replaying the
+    // click that focused the window) and has no start point.
+    if (!m_dragging || buttons.getButtonState() != kLButton)
         return kMouseEventHandled;
     int y = int(where.y - m_size.top);
     int delta = m_mouseY - y;
@@ -126,6 +132,7 @@ CMouseEventResult Knob::onMouseMoved(CPoint& where, const CButtonState& buttons)
 }
 
 CMouseEventResult Knob::onMouseUp(CPoint&, const CButtonState&) {
+    m_dragging = false;
     endEdit();
     return kMouseEventHandled;
 }

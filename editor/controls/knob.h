@@ -57,5 +57,6 @@ private:
     VSTGUI::CBitmap* m_strip = nullptr;
     int m_frameSize = 64;
     int m_mouseY = 0;
+    bool m_dragging = false; // a left press of this knob is down
     KnobMotion m_motion;
 };

@@ -54,15 +54,24 @@ void Switch::follow(const CPoint& where) {
 }
 
 CMouseEventResult Switch::onMouseDown(CPoint& where, const CButtonState& buttons) {
-    if (buttons.getButtonState() == kLButton)
+    if (buttons.getButtonState() == kLButton) {
+        m_dragging = true;
         follow(where);
+    }
     return kMouseEventHandled;
 }
 
 CMouseEventResult Switch::onMouseMoved(CPoint& where, const CButtonState& buttons) {
-    if (buttons.getButtonState() != kLButton)
+    // Only a drag from this switch's own press: a move with the button held
+    // may come before the press (a window manager replaying a click).
+    if (!m_dragging || buttons.getButtonState() != kLButton)
         return kMouseEventNotHandled;
     follow(where);
+    return kMouseEventHandled;
+}
+
+CMouseEventResult Switch::onMouseUp(CPoint&, const CButtonState&) {
+    m_dragging = false;
     return kMouseEventHandled;
 }
 

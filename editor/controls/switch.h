@@ -34,6 +34,7 @@ public:
     void draw(VSTGUI::CDrawContext* context) override;
     VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
     VSTGUI::CMouseEventResult onMouseMoved(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+    VSTGUI::CMouseEventResult onMouseUp(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
 
     CLASS_METHODS(Switch, CBaseObject)
 
@@ -42,4 +43,5 @@ private:
 
     SwitchPosition m_state;
     VSTGUI::CBitmap* m_knob = nullptr;
+    bool m_dragging = false; // a left press of this switch is down
 };

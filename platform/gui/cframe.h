@@ -57,7 +57,8 @@ public:
 
     // On the UI thread: reads the window's pending events without waiting,
     // fires the timers that are due, redraws the dirty and invalid views into
-    // the back buffer and shows what changed.
+    // the back buffer and shows what changed. A call made while one runs
+    // (from a handler) returns at once.
     void idle();
     // Redraws now what is dirty or invalid (idle without events and timers).
     void updateNow();
@@ -118,6 +119,7 @@ private:
     CPoint m_mouseLocation;
     CButtonState m_mouseButtons;
     bool m_inDestructor = false;
+    bool m_inIdle = false;
 };
 
 } // namespace VSTGUI

@@ -57,6 +57,18 @@ private:
     CBaseObject* m_object;
 };
 
+// Raises a flag for a scope.
+class InIdle {
+public:
+    explicit InIdle(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~InIdle() { m_flag = false; }
+    InIdle(const InIdle&) = delete;
+    InIdle& operator=(const InIdle&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 } // namespace
 
 CFrame::CFrame(const CRect& size, VSTGUIEditorInterface* editor)
@@ -122,9 +134,12 @@ std::string CFrame::lastPlatformError() const {
 }
 
 void CFrame::idle() {
-    if (m_inDestructor)
+    // A host may call idle from inside a handler (its beginEdit callback):
+    // the events still queued wait for the outer idle, in their order.
+    if (m_inDestructor || m_inIdle)
         return;
     Hold hold(this);
+    InIdle inIdle(m_inIdle);
     if (m_window)
         m_window->processEvents(*this);
     // Only the hold is left: the editor released the frame from a handler.
@@ -223,8 +238,15 @@ bool CFrame::removeAll(bool withForget) {
 
 void CFrame::setModalView(CView* view) {
     m_modalView = view;
-    if (view)
-        setMouseOver(nullptr, m_mouseLocation, m_mouseButtons);
+    if (!view)
+        return;
+    setMouseOver(nullptr, m_mouseLocation, m_mouseButtons);
+    // The release now goes to the modal view: no press stays captured.
+    for (CViewContainer* c = this; c;) {
+        CView* down = c->m_mouseDownView;
+        c->m_mouseDownView = nullptr;
+        c = down == c ? nullptr : dynamic_cast<CViewContainer*>(down);
+    }
 }
 
 void CFrame::setMouseOver(CView* view, const CPoint& where, const CButtonState& buttons) {

@@ -194,15 +194,32 @@ void CViewContainer::drawRect(CDrawContext* context, const CRect& updateRect) {
 CMouseEventResult CViewContainer::onMouseDown(CPoint& where, const CButtonState& buttons) {
     CPoint local = where;
     local.offset(-m_size.left, -m_size.top);
+    // Another button pressed during a gesture belongs to the view that has
+    // the mouse: the gesture ends with the first release, there.
+    if (m_mouseDownView && m_mouseDownView != this) {
+        CView* v = m_mouseDownView;
+        v->remember();
+        CMouseEventResult r = v->onMouseDown(local, buttons);
+        v->forget();
+        return r;
+    }
     {
         HitList hits(m_children, local, buttons);
         for (CView* v : hits.views()) {
             if (v->m_parent != this || !v->isVisible())
                 continue;
             CPoint p = local;
+            // Recorded before the view runs: a release that reaches the frame
+            // while the handler still runs (a host answering beginEdit with
+            // idle) finds it, and then the view stays released.
+            m_mouseDownView = v;
             CMouseEventResult r = v->onMouseDown(p, buttons);
+            const bool stillDown = m_mouseDownView == v;
+            if (stillDown)
+                m_mouseDownView = nullptr;
             if (takesPress(r)) {
-                if (r != kMouseDownEventHandledButDontNeedMovedOrUpEvents && v->m_parent == this && v->isVisible())
+                if (stillDown && r != kMouseDownEventHandledButDontNeedMovedOrUpEvents && v->m_parent == this &&
+                    v->isVisible())
                     m_mouseDownView = v;
                 return r;
             }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -20,23 +21,29 @@ namespace VSTGUI::detail {
 namespace {
 
 // X errors on our connections are reported and survived; errors on the
-// host's own connections go to the handler that was there before.
+// host's own connections go to the handler that was there before. Each of
+// our connections maps to its window: BadWindow on that window means the
+// server destroyed it with its parent, which is no fault of ours.
 std::mutex g_errorMutex;
-std::set<Display*> g_ourDisplays;
+std::map<Display*, Window> g_ourDisplays;
+std::set<Display*> g_windowsGone;
 XErrorHandler g_previousHandler = nullptr;
 bool g_handlerInstalled = false;
 std::string g_lastError;
 
 int onXError(Display* display, XErrorEvent* event) {
-    bool ours = false;
     {
         std::lock_guard lock(g_errorMutex);
-        ours = g_ourDisplays.count(display) != 0;
-    }
-    if (!ours) {
-        if (g_previousHandler)
-            return g_previousHandler(display, event);
-        return 0;
+        auto it = g_ourDisplays.find(display);
+        if (it == g_ourDisplays.end()) {
+            if (g_previousHandler)
+                return g_previousHandler(display, event);
+            return 0;
+        }
+        if (event->error_code == BadWindow && it->second && event->resourceid == it->second) {
+            g_windowsGone.insert(display);
+            return 0;
+        }
     }
     char text[256] = {0};
     XGetErrorText(display, event->error_code, text, sizeof text - 1);
@@ -51,7 +58,7 @@ int onXError(Display* display, XErrorEvent* event) {
 
 void addDisplay(Display* display) {
     std::lock_guard lock(g_errorMutex);
-    g_ourDisplays.insert(display);
+    g_ourDisplays[display] = 0;
     if (!g_handlerInstalled) {
         g_previousHandler = XSetErrorHandler(onXError);
         if (g_previousHandler == onXError)
@@ -60,9 +67,21 @@ void addDisplay(Display* display) {
     }
 }
 
+void setDisplayWindow(Display* display, Window window) {
+    std::lock_guard lock(g_errorMutex);
+    g_ourDisplays[display] = window;
+}
+
+// True once an error showed that the display's window is gone.
+bool windowGone(Display* display) {
+    std::lock_guard lock(g_errorMutex);
+    return g_windowsGone.count(display) != 0;
+}
+
 void removeDisplay(Display* display) {
     std::lock_guard lock(g_errorMutex);
     g_ourDisplays.erase(display);
+    g_windowsGone.erase(display);
 }
 
 std::string takeLastError() {
@@ -123,8 +142,16 @@ public:
         if (m_display) {
             if (m_pixmap)
                 XFreePixmap(m_display, m_pixmap);
-            if (m_window && !m_destroyed)
-                XDestroyWindow(m_display, m_window);
+            if (m_window) {
+                // A host may destroy its window (and ours with it) just
+                // before it closes the editor: look for that first.
+                XSync(m_display, False);
+                XEvent event;
+                while (XCheckTypedWindowEvent(m_display, m_window, DestroyNotify, &event))
+                    m_destroyed = true;
+                if (!m_destroyed && !windowGone(m_display))
+                    XDestroyWindow(m_display, m_window);
+            }
             XSync(m_display, False);
             removeDisplay(m_display);
             XCloseDisplay(m_display);
@@ -163,6 +190,7 @@ public:
                                 EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
         m_window = XCreateWindow(m_display, parentWindow, 0, 0, unsigned(m_width), unsigned(m_height), 0,
                                  CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
+        setDisplayWindow(m_display, m_window);
         m_surface = cairo_xlib_surface_create(m_display, m_pixmap, parentAttributes.visual, m_width, m_height);
         XSync(m_display, False);
         std::string x = takeLastError();
@@ -180,7 +208,7 @@ public:
     std::string lastError() const override { return takeLastError(); }
 
     void present(const std::vector<CRect>& areas, CBitmap* backBuffer) override {
-        if (m_destroyed || !m_surface || !backBuffer || !backBuffer->impl()->surface)
+        if (m_destroyed || windowGone(m_display) || !m_surface || !backBuffer || !backBuffer->impl()->surface)
             return;
         cairo_t* cr = cairo_create(m_surface);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -209,6 +237,8 @@ public:
             if (frame.getNbReference() <= 1)
                 return;
         }
+        if (m_grabbedAway)
+            checkPointerAfterGrab(frame);
     }
 
 private:
@@ -253,13 +283,34 @@ private:
             break;
         }
         case LeaveNotify:
+            // A grab taking the pointer (a window manager's click to focus,
+            // its menus) is not the pointer leaving: it comes back with an
+            // ungrab enter. Where the grab ends elsewhere, idle finds out.
+            if (event.xcrossing.mode == NotifyGrab) {
+                m_grabbedAway = true;
+                break;
+            }
+            m_grabbedAway = false;
             frame.platformMouseExited(CButtonState(modifiers(event.xcrossing.state)));
             break;
-        case EnterNotify:
-            frame.platformMouseMoved(
-                CPoint(event.xcrossing.x, event.xcrossing.y),
-                CButtonState(heldButtons(event.xcrossing.state) | modifiers(event.xcrossing.state)));
+        case EnterNotify: {
+            if (event.xcrossing.mode == NotifyGrab)
+                break;
+            // The ungrab enter that ends a grab's leave is no entry. Its state
+            // already holds the button of the click the grab replays next:
+            // never a drag.
+            unsigned held = event.xcrossing.state;
+            if (event.xcrossing.mode == NotifyUngrab) {
+                if (m_grabbedAway) {
+                    m_grabbedAway = false;
+                    break;
+                }
+                held &= ~unsigned(Button1Mask | Button2Mask | Button3Mask);
+            }
+            frame.platformMouseMoved(CPoint(event.xcrossing.x, event.xcrossing.y),
+                                     CButtonState(heldButtons(held) | modifiers(held)));
             break;
+        }
         case DestroyNotify:
             // The parent went away and took the window with it.
             if (event.xdestroywindow.window == m_window)
@@ -270,6 +321,25 @@ private:
         }
     }
 
+    // Whether the pointer lies outside the window (or on another screen).
+    bool pointerOutside() {
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned state = 0;
+        if (!XQueryPointer(m_display, m_window, &root, &child, &rootX, &rootY, &x, &y, &state))
+            return true;
+        return x < 0 || y < 0 || x >= m_width || y >= m_height;
+    }
+
+    // A grab took the pointer and no ungrab enter brought it back: once the
+    // pointer is seen outside, it has left.
+    void checkPointerAfterGrab(CFrame& frame) {
+        if (m_destroyed || windowGone(m_display) || !pointerOutside())
+            return;
+        m_grabbedAway = false;
+        frame.platformMouseExited(CButtonState(0));
+    }
+
     Display* m_display = nullptr;
     Window m_window = 0;
     Pixmap m_pixmap = 0;
@@ -277,6 +347,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     bool m_destroyed = false;
+    bool m_grabbedAway = false;
     unsigned m_lastButton = 0;
     Time m_lastPressTime = 0;
     int m_lastX = 0;
