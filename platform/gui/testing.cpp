@@ -325,7 +325,7 @@ RecordingHost* g_host = nullptr;
 }
 
 struct RecordingHostAccess {
-    static vst2::intptr callback(vst2::AEffect*, vst2::int32 opcode, vst2::int32 index, vst2::intptr, void*,
+    static vst2::intptr callback(vst2::AEffect* effect, vst2::int32 opcode, vst2::int32 index, vst2::intptr, void*,
                                  float opt) {
         RecordingHost* host = g_host;
         switch (opcode) {
@@ -336,8 +336,11 @@ struct RecordingHostAccess {
                 host->m_log.push_back({LogEntry::kAutomate, index, opt});
             return 0;
         case vst2::audioMasterBeginEdit:
-            if (host)
+            if (host) {
                 host->m_log.push_back({LogEntry::kBeginEdit, index, 0.f});
+                if (host->onBeginEdit)
+                    host->onBeginEdit(effect, index);
+            }
             return 1;
         case vst2::audioMasterEndEdit:
             if (host)

@@ -180,6 +180,9 @@ public:
     vst2::HostCallback callback() const;
     const std::vector<LogEntry>& log() const { return m_log; }
     void clear() { m_log.clear(); }
+    // Runs inside audioMasterBeginEdit, after the entry is logged (a host
+    // that idles the editor from there, say).
+    std::function<void(vst2::AEffect* effect, int32_t index)> onBeginEdit;
 
 private:
     friend struct RecordingHostAccess;

@@ -11,6 +11,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -84,6 +85,32 @@ public:
     void button(unsigned button, bool down) const {
         XTestFakeButtonEvent(display, button, down ? True : False, 0);
         XFlush(display);
+    }
+    // Takes the first button on the parent as a click-to-focus window
+    // manager does: a passive grab whose presses the host replays.
+    void grabClicks() const {
+        XGrabButton(display, Button1, AnyModifier, parent, False, ButtonPressMask, GrabModeSync, GrabModeAsync, 0, 0);
+        XSync(display, False);
+    }
+    // A left click through that grab: the press is taken, then replayed to
+    // the window under the pointer, as a window manager focusing it would.
+    bool clickThroughGrab() const {
+        button(1, true);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        XEvent e;
+        bool pressed = false;
+        while (!pressed && std::chrono::steady_clock::now() < end) {
+            while (!pressed && XPending(display) > 0) {
+                XNextEvent(display, &e);
+                pressed = e.type == ButtonPress;
+            }
+            if (!pressed)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        XAllowEvents(display, ReplayPointer, CurrentTime);
+        XFlush(display);
+        button(1, false);
+        return pressed;
     }
 
     Display* display = nullptr;
@@ -209,6 +236,111 @@ TEST_F(X11, AParentThatGoesAwayIsReportedAndSurvived) {
     }
     frame->forget();
     SUCCEED();
+}
+
+// A control that opens an edit gesture on each press and ends it on the
+// release, as the knobs do.
+class EditProbe : public CControl {
+public:
+    explicit EditProbe(const CRect& size) : CControl(size, nullptr, 7) {}
+    CMouseEventResult onMouseDown(CPoint&, const CButtonState&) override {
+        beginEdit();
+        return kMouseEventHandled;
+    }
+    CMouseEventResult onMouseUp(CPoint&, const CButtonState&) override {
+        endEdit();
+        return kMouseEventHandled;
+    }
+};
+
+TEST_F(X11, AGrabThatTakesThePointerForAClickIsNeitherALeaveNorADrag) {
+    CFrame* frame = makeFrame();
+    ASSERT_TRUE(frame->open(host.handle()));
+    frame->idle();
+    host.movePointer(CPoint(20, 30));
+    ASSERT_TRUE(pumpUntil(frame, [&] { return contains(log, "probe moved 20,30"); }));
+    log.clear();
+    host.grabClicks();
+    ASSERT_TRUE(host.clickThroughGrab());
+    ASSERT_TRUE(pumpUntil(frame, [&] { return contains(log, "probe up 20,30"); }));
+    // The grab's leave and the ungrab's enter (with the button already down)
+    // reach no view: the probe sees the click alone.
+    EXPECT_EQ(log, (std::vector<std::string>{"probe down 20,30", "probe up 20,30"}));
+    frame->forget();
+}
+
+TEST_F(X11, AGrabThatEndsWithThePointerElsewhereIsALeave) {
+    CFrame* frame = makeFrame();
+    ASSERT_TRUE(frame->open(host.handle()));
+    frame->idle();
+    host.movePointer(CPoint(20, 30));
+    ASSERT_TRUE(pumpUntil(frame, [&] { return contains(log, "probe entered"); }));
+    ASSERT_EQ(XGrabPointer(host.display, host.parent, False, PointerMotionMask, GrabModeAsync, GrabModeAsync, 0, 0,
+                           CurrentTime),
+              GrabSuccess);
+    XSync(host.display, False);
+    // Outside the frame's window, still in the parent.
+    host.movePointer(CPoint(250, 150));
+    XUngrabPointer(host.display, CurrentTime);
+    XSync(host.display, False);
+    EXPECT_TRUE(pumpUntil(frame, [&] { return contains(log, "probe exited"); }));
+    frame->forget();
+}
+
+TEST_F(X11, IdleCalledFromInsideBeginEditLosesNoRelease) {
+    // The host answers beginEdit with the frame's idle before it returns.
+    struct IdlingEditor : kt::RecordingEditor {
+        void beginEdit(int32_t index) override {
+            kt::RecordingEditor::beginEdit(index);
+            if (frame)
+                frame->idle();
+        }
+    } idling;
+    auto* frame = new CFrame(CRect(0, 0, 200, 100), &idling);
+    idling.setFrame(frame);
+    auto* control = new EditProbe(CRect(10, 10, 60, 60));
+    frame->addView(control);
+    ASSERT_TRUE(frame->open(host.handle()));
+    frame->idle();
+    host.movePointer(CPoint(20, 30));
+    for (int gesture = 0; gesture < 5; ++gesture) {
+        SCOPED_TRACE(gesture);
+        idling.log.clear();
+        // Press and release queued together: the nested idle would read the
+        // release while the press is still being handled.
+        host.button(1, true);
+        host.button(1, false);
+        XSync(host.display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(pumpUntil(frame, [&] { return !idling.log.empty(); }));
+        EXPECT_TRUE(pumpUntil(frame, [&] { return !control->isEditing(); }));
+        frame->idle();
+        frame->idle();
+        EXPECT_EQ(kt::toString(idling.log), kt::toString(std::vector<kt::LogEntry>{{kt::LogEntry::kBeginEdit, 7, 0.f},
+                                                                                   {kt::LogEntry::kEndEdit, 7, 0.f}}));
+    }
+    idling.setFrame(nullptr);
+    frame->forget();
+}
+
+TEST_F(X11, AParentDestroyedBeforeTheFrameGoesLeavesNoError) {
+    for (bool idleBetween : {false, true}) {
+        SCOPED_TRACE(idleBetween ? "idle between" : "no idle between");
+        Host other;
+        ASSERT_NE(other.display, nullptr);
+        CFrame* frame = makeFrame();
+        ASSERT_TRUE(frame->open(other.handle()));
+        frame->idle();
+        ::testing::internal::CaptureStderr();
+        XDestroyWindow(other.display, other.parent);
+        XSync(other.display, False);
+        other.parent = 0;
+        if (idleBetween)
+            frame->idle();
+        frame->forget();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("X error"), std::string::npos) << said;
+    }
 }
 
 TEST_F(X11, AParentThatDoesNotExistIsRefused) {
