@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None, Bool, ...) would clash.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
+#include "tests/support/x11_host.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,103 +19,10 @@ namespace {
 
 using namespace VSTGUI;
 using kit_test::Probe;
+using Host = testing_support::X11Host;
 namespace kt = VSTGUI::testing;
 
-// The "host": its own connection and a top-level parent window.
-class Host {
-public:
-    Host() {
-        display = XOpenDisplay(nullptr);
-        if (!display)
-            return;
-        int screen = DefaultScreen(display);
-        parent = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 300, 200, 0, 0,
-                                     WhitePixel(display, screen));
-        XSelectInput(display, parent, StructureNotifyMask);
-        XMapWindow(display, parent);
-        XEvent e;
-        do
-            XNextEvent(display, &e);
-        while (e.type != MapNotify);
-        XSync(display, False);
-    }
-    ~Host() {
-        if (!display)
-            return;
-        if (parent)
-            XDestroyWindow(display, parent);
-        XCloseDisplay(display);
-    }
-    void* handle() const { return reinterpret_cast<void*>(uintptr_t(parent)); }
-    // The parent's top-left on the screen.
-    CPoint origin() const {
-        int x = 0, y = 0;
-        Window child;
-        XTranslateCoordinates(display, parent, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-        return CPoint(x, y);
-    }
-    CColor pixel(int x, int y) const {
-        XImage* image = XGetImage(display, parent, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image)
-            return CColor(1, 2, 3, 4);
-        unsigned long p = XGetPixel(image, 0, 0);
-        XDestroyImage(image);
-        return CColor(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p));
-    }
-    // The parent's pixels as a bitmap.
-    CBitmap* capture(int width, int height) const {
-        XImage* image = XGetImage(display, parent, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-        auto* bitmap = new CBitmap(width, height);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                unsigned long p = image ? XGetPixel(image, x, y) : 0;
-                bitmap->setPixel(x, y, CColor(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)));
-            }
-        if (image)
-            XDestroyImage(image);
-        return bitmap;
-    }
-    void movePointer(CPoint where) const {
-        CPoint o = origin();
-        XTestFakeMotionEvent(display, DefaultScreen(display), int(o.x + where.x), int(o.y + where.y), 0);
-        XFlush(display);
-    }
-    void button(unsigned button, bool down) const {
-        XTestFakeButtonEvent(display, button, down ? True : False, 0);
-        XFlush(display);
-    }
-    // Takes the first button on the parent as a click-to-focus window
-    // manager does: a passive grab whose presses the host replays.
-    void grabClicks() const {
-        XGrabButton(display, Button1, AnyModifier, parent, False, ButtonPressMask, GrabModeSync, GrabModeAsync, 0, 0);
-        XSync(display, False);
-    }
-    // A left click through that grab: the press is taken, then replayed to
-    // the window under the pointer, as a window manager focusing it would.
-    bool clickThroughGrab() const {
-        button(1, true);
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        XEvent e;
-        bool pressed = false;
-        while (!pressed && std::chrono::steady_clock::now() < end) {
-            while (!pressed && XPending(display) > 0) {
-                XNextEvent(display, &e);
-                pressed = e.type == ButtonPress;
-            }
-            if (!pressed)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        XAllowEvents(display, ReplayPointer, CurrentTime);
-        XFlush(display);
-        button(1, false);
-        return pressed;
-    }
-
-    Display* display = nullptr;
-    Window parent = 0;
-};
-
-// Pumps the frame's idle until the condition holds (or two seconds pass).
+// Pumps the frame's idle until the condition holds (or ten seconds pass).
 // Generous: sanitizer builds on a busy machine answer slowly.
 bool pumpUntil(CFrame* frame, const std::function<bool()>& done) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -151,6 +56,10 @@ protected:
         ASSERT_NE(host.display, nullptr);
         if (DefaultDepth(host.display, DefaultScreen(host.display)) < 24)
             GTEST_SKIP() << "the display has fewer than 24 bits a pixel";
+        // The second CI run has a window manager: these run under it.
+        if (std::getenv("KORVANE_WINDOW_MANAGER")) {
+            ASSERT_TRUE(host.windowManagerRuns()) << "KORVANE_WINDOW_MANAGER is set, but no window manager runs";
+        }
     }
 
     // A frame of 200 x 100: a blue ground and a red probe at (10, 10)-(60, 60).
