@@ -6,6 +6,8 @@
 
 #include "platform/gui/cbitmap.h"
 
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -13,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <thread>
 
 namespace testing_support {
@@ -68,17 +71,10 @@ public:
         return VSTGUI::CColor(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p));
     }
     // The parent's pixels as a bitmap.
-    VSTGUI::CBitmap* capture(int width, int height) const {
-        XImage* image = XGetImage(display, parent, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-        auto* bitmap = new VSTGUI::CBitmap(width, height);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                unsigned long p = image ? XGetPixel(image, x, y) : 0;
-                bitmap->setPixel(x, y, VSTGUI::CColor(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)));
-            }
-        if (image)
-            XDestroyImage(image);
-        return bitmap;
+    VSTGUI::CBitmap* capture(int width, int height) const { return grab(parent, width, height); }
+    // The screen's from its top left corner, window manager's frames and all.
+    VSTGUI::CBitmap* captureScreen(int width, int height) const {
+        return grab(DefaultRootWindow(display), width, height);
     }
     // The pointer to that point of the parent.
     void movePointer(VSTGUI::CPoint where) const {
@@ -154,7 +150,45 @@ public:
     Window parent = 0;
 
 private:
+    VSTGUI::CBitmap* grab(Window from, int width, int height) const {
+        XImage* image = XGetImage(display, from, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        auto* bitmap = new VSTGUI::CBitmap(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                unsigned long p = image ? XGetPixel(image, x, y) : 0;
+                bitmap->setPixel(x, y, VSTGUI::CColor(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)));
+            }
+        if (image)
+            XDestroyImage(image);
+        return bitmap;
+    }
+
     bool m_grabbing = false;
+};
+
+// A test on the display through a host window of that size. CI runs these
+// under xvfb-run, where a missing display is a fault, and a second time
+// under a window manager (KORVANE_WINDOW_MANAGER set), where a missing
+// manager is one.
+class X11Test : public ::testing::Test {
+protected:
+    explicit X11Test(int width = 300, int height = 200) : host(width, height) {}
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) {
+            if (std::getenv("CI"))
+                FAIL() << "no X display in CI";
+            GTEST_SKIP() << "no X display";
+        }
+        ASSERT_NE(host.display, nullptr);
+        if (DefaultDepth(host.display, DefaultScreen(host.display)) < 24)
+            GTEST_SKIP() << "the display has fewer than 24 bits a pixel";
+        if (std::getenv("KORVANE_WINDOW_MANAGER")) {
+            ASSERT_TRUE(host.windowManagerRuns()) << "KORVANE_WINDOW_MANAGER is set, but no window manager runs";
+        }
+    }
+
+    X11Host host;
 };
 
 } // namespace testing_support

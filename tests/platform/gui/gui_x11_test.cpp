@@ -43,25 +43,8 @@ bool contains(const std::vector<std::string>& log, const std::string& text) {
     return false;
 }
 
-class X11 : public ::testing::Test {
+class X11 : public testing_support::X11Test {
 protected:
-    void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) {
-            // CI runs these under xvfb-run: there a missing display is a fault.
-            if (std::getenv("CI"))
-                FAIL() << "no X display in CI";
-            GTEST_SKIP() << "no X display";
-        }
-        ASSERT_NE(host.display, nullptr);
-        if (DefaultDepth(host.display, DefaultScreen(host.display)) < 24)
-            GTEST_SKIP() << "the display has fewer than 24 bits a pixel";
-        // The second CI run has a window manager: these run under it.
-        if (std::getenv("KORVANE_WINDOW_MANAGER")) {
-            ASSERT_TRUE(host.windowManagerRuns()) << "KORVANE_WINDOW_MANAGER is set, but no window manager runs";
-        }
-    }
-
     // A frame of 200 x 100: a blue ground and a red probe at (10, 10)-(60, 60).
     CFrame* makeFrame() {
         auto* frame = new CFrame(CRect(0, 0, 200, 100), &editor);
@@ -71,7 +54,6 @@ protected:
         return frame;
     }
 
-    Host host;
     kt::RecordingEditor editor;
     std::vector<std::string> log;
     Probe* probe = nullptr;
