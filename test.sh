@@ -1,7 +1,8 @@
 #!/bin/sh
 # Checks the formatting, builds everything and runs every test: the unit
 # tests in Release and under AddressSanitizer + UndefinedBehaviorSanitizer,
-# the same with the voice in x87 extended precision and a scenario table
+# the window tests again under a window manager (openbox), the same with
+# the voice in x87 extended precision and a scenario table
 # rendered by both precisions (scripts/precision_check.sh), the plug-in
 # validator (Release, sanitizers, ThreadSanitizer, third-party plug-ins) and
 # a bounded fuzzing run of every file and chunk reader. Installs what it
@@ -36,6 +37,13 @@ stage "Release build and unit tests"
 cmake --preset release -DKORVANE_BENCH=ON
 cmake --build --preset release -j "$jobs"
 with_display ctest --preset release -j "$jobs"
+
+# Once more on a desktop: openbox frames the windows and takes the first
+# click into one to focus it, as every desktop's window manager does.
+stage "window tests under a window manager"
+window_tests="build/tests/platform/gui/gui_x11_test $(ls build/tests/editor/window/*_test)"
+# shellcheck disable=SC2016,SC2086
+with_display ./scripts/with_window_manager.sh sh -c 'for t; do "$t" --gtest_brief=1 || exit 1; done' sh $window_tests
 
 stage "both precisions: the extended build's unit tests and the scenario table"
 with_display env KORVANE_CI_RELEASE_DIR=build KORVANE_CI_EXTENDED_DIR=build-ci-extended ./scripts/precision_check.sh
