@@ -13,10 +13,15 @@
 #include "engine/korvane.h"
 #include "platform/gui/cframe.h"
 #include "platform/gui/coptionmenu.h"
+#include "platform/gui/ctextlabel.h"
 #include "platform/gui/cviewcontainer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <set>
 
 using namespace VSTGUI;
 
@@ -70,6 +75,8 @@ bool Gravelin3Editor::open(void* parentWindow) {
     m_bitmaps = &bitmaps;
     frame->setBackground(bitmaps.get("background.png"));
     EditorLayout::build(*this);
+    if (!frame->getBackground()->isLoaded())
+        showMissingResources();
     createPresetMenu();
     if (m_patternNameDisplay) {
         const auto name = m_effect->currentPatternName();
@@ -93,6 +100,35 @@ bool Gravelin3Editor::open(void* parentWindow) {
     refresh(false);
     lockBarButtons(!m_stepEdit);
     return true;
+}
+
+void Gravelin3Editor::showMissingResources() {
+    const std::string folder = VSTGUI::getResourcesFolder();
+    std::error_code error;
+    const bool missing = !std::filesystem::is_directory(folder, error);
+    const std::string what = missing ? "Korvane cannot find its Resources folder:"
+                                     : "Korvane cannot find its images in its Resources folder:";
+    {
+        // Once per folder, however often the window opens.
+        static std::mutex mutex;
+        static std::set<std::string> told;
+        std::lock_guard lock(mutex);
+        if (told.insert(folder).second)
+            std::fprintf(stderr, "Korvane: %s %s (the window shows no images; reinstall the plug-in)\n", what.c_str(),
+                         folder.c_str());
+    }
+    const CColor panel(40, 40, 48, 255);
+    auto line = [&](const std::string& text, CCoord top, CCoord bottom) {
+        auto* label = new CTextLabel(CRect(40, top, kWidth - 40, bottom), text.c_str());
+        label->setBackColor(panel);
+        label->setFontColor(kWhiteCColor);
+        label->setStyle(kNoFrame);
+        label->setMouseEnabled(false);
+        frame->addView(label);
+    };
+    line(what, 178, 208);
+    line(folder, 208, 238);
+    line("Reinstall the plug-in with its Resources folder beside Korvane.so.", 238, 260);
 }
 
 void Gravelin3Editor::close() {

@@ -136,6 +136,8 @@ private:
 
     bool applyNow() const;
     void idleOnce();
+    // Without the bundle's images the window says why, and where it looked.
+    void showMissingResources();
     // The engine's value of a parameter as a control may show it: 0..1,
     // NaN as 0.
     float startValue(int index) const;

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -326,6 +328,53 @@ TEST(WindowLayout, KnobDefaultsAndSpinBoxRanges) {
         list->setValue(float(k) / 4.f);
         EXPECT_EQ(list->getSelectedText(), items[k]);
     }
+}
+
+// An install without its Resources folder (or with an empty one): the window
+// says so and names the folder, and stderr hears of it once per folder.
+TEST(WindowLayout, WithoutItsImagesTheWindowSaysWhereItLooked) {
+    const std::string empty = ::testing::TempDir() + "korvane-empty-resources";
+    std::filesystem::create_directories(empty);
+    struct Case {
+        std::string folder;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{::testing::TempDir() + "korvane-no-such-folder/Resources", "Korvane cannot find its Resources folder:"},
+          Case{empty, "Korvane cannot find its images in its Resources folder:"}}) {
+        SCOPED_TRACE(c.folder);
+        Window w({}, false);
+        VSTGUI::setResourcesFolder(c.folder);
+        ::testing::internal::CaptureStderr();
+        for (int i = 0; i < 2; ++i) {
+            w.editor->close();
+            ASSERT_TRUE(w.editor->open(nullptr));
+            w.idle();
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        // The notice's lines, over every other view.
+        const std::vector<kt::ViewInfo> tree = w.tree();
+        ASSERT_GE(tree.size(), 3u);
+        std::vector<std::string> shown;
+        for (std::size_t i = tree.size() - 3; i < tree.size(); ++i) {
+            EXPECT_EQ(tree[i].className, "CTextLabel");
+            EXPECT_EQ(tree[i].depth, 0);
+            shown.push_back(tree[i].text());
+        }
+        EXPECT_EQ(shown, (std::vector<std::string>{
+                             c.says, c.folder, "Reinstall the plug-in with its Resources folder beside Korvane.so."}));
+        EXPECT_EQ(said, std::string("Korvane: ") + c.says + " " + c.folder +
+                            " (the window shows no images; reinstall the plug-in)\n");
+        if (const char* out = std::getenv("KORVANE_NOTICE_SHOT"))
+            kt::writePNG(w.frame(), out);
+    }
+}
+
+// With them, no notice.
+TEST(WindowLayout, WithItsImagesTheWindowShowsNoNotice) {
+    Window w;
+    for (const kt::ViewInfo& v : w.tree())
+        EXPECT_EQ(v.text().find("Korvane cannot find"), std::string::npos);
 }
 
 } // namespace
