@@ -114,8 +114,8 @@ void Gravelin3Editor::showMissingResources() {
         static std::set<std::string> told;
         std::lock_guard lock(mutex);
         if (told.insert(folder).second)
-            std::fprintf(stderr, "Korvane: %s %s (the window shows no images; reinstall the plug-in)\n", what.c_str(),
-                         folder.c_str());
+            std::fprintf(stderr, "Korvane: %s %s; the window shows no images (reinstall the plug-in)\n",
+                         missing ? "no Resources folder at" : "no images in the Resources folder", folder.c_str());
     }
     const CColor panel(40, 40, 48, 255);
     auto line = [&](const std::string& text, CCoord top, CCoord bottom) {

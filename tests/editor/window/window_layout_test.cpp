@@ -338,10 +338,12 @@ TEST(WindowLayout, WithoutItsImagesTheWindowSaysWhereItLooked) {
     struct Case {
         std::string folder;
         const char* says;
+        const char* logs;
     };
-    for (const Case& c :
-         {Case{::testing::TempDir() + "korvane-no-such-folder/Resources", "Korvane cannot find its Resources folder:"},
-          Case{empty, "Korvane cannot find its images in its Resources folder:"}}) {
+    for (const Case& c : {Case{::testing::TempDir() + "korvane-no-such-folder/Resources",
+                               "Korvane cannot find its Resources folder:", "no Resources folder at"},
+                          Case{empty, "Korvane cannot find its images in its Resources folder:",
+                               "no images in the Resources folder"}}) {
         SCOPED_TRACE(c.folder);
         Window w({}, false);
         VSTGUI::setResourcesFolder(c.folder);
@@ -363,8 +365,8 @@ TEST(WindowLayout, WithoutItsImagesTheWindowSaysWhereItLooked) {
         }
         EXPECT_EQ(shown, (std::vector<std::string>{
                              c.says, c.folder, "Reinstall the plug-in with its Resources folder beside Korvane.so."}));
-        EXPECT_EQ(said, std::string("Korvane: ") + c.says + " " + c.folder +
-                            " (the window shows no images; reinstall the plug-in)\n");
+        EXPECT_EQ(said, std::string("Korvane: ") + c.logs + " " + c.folder +
+                            "; the window shows no images (reinstall the plug-in)\n");
         if (const char* out = std::getenv("KORVANE_NOTICE_SHOT"))
             kt::writePNG(w.frame(), out);
     }
