@@ -131,6 +131,34 @@ TEST_F(KnobTest, PressesThatDoNotResetOnlyBracketAnEdit) {
     EXPECT_EQ(w.logText(), "begin(2) end(2)");
 }
 
+TEST_F(KnobTest, OnlyADragFromItsOwnPressMovesTheKnob) {
+    knob->setValue(0.09375f);
+    w.clearLog();
+    // A move with the button held before any press (a window manager's
+    // replayed click), then the press and a drag 40 px up.
+    kt::mouseMoved(w.f(), CPoint(40, 200), kLButton);
+    kt::mouseMoved(w.f(), CPoint(40, 170), kLButton);
+    drag(200, {190, 180, 170, 160});
+    EXPECT_EQ(w.logText(), "begin(2) changed(2, 0.171875) changed(2, 0.25) changed(2, 0.328125) "
+                           "changed(2, 0.40625) end(2)");
+    // After the release, held-button moves move nothing either.
+    w.clearLog();
+    kt::mouseMoved(w.f(), CPoint(40, 100), kLButton);
+    EXPECT_EQ(w.logText(), "");
+    EXPECT_FLOAT_EQ(knob->getValue(), 0.40625f);
+}
+
+TEST_F(KnobTest, ASecondButtonDuringADragOpensNoSecondGesture) {
+    knob->setValue(0.5f);
+    w.clearLog();
+    kt::mouseDown(w.f(), CPoint(40, 200), kLButton);
+    kt::mouseDown(w.f(), CPoint(40, 200), kRButton);
+    kt::mouseUp(w.f(), CPoint(40, 200), kRButton);
+    kt::mouseUp(w.f(), CPoint(40, 200), kLButton);
+    EXPECT_EQ(w.logText(), "begin(2) end(2)");
+    EXPECT_FALSE(knob->isEditing());
+}
+
 TEST_F(KnobTest, SetValueShowsTheHostValueAndRefusesWhatIsOutOfRange) {
     struct Case {
         float v;

@@ -59,6 +59,20 @@ TEST_F(SwitchTest, TheKnobFollowsTheHeldPointerReportingEachPositionOnce) {
     EXPECT_EQ(sw->getPosition(), 0);
 }
 
+TEST_F(SwitchTest, AHeldButtonMovesItOnlyAfterItsOwnPress) {
+    // Moves with the button held but no press here (a window manager's
+    // replayed click, a drag from elsewhere) leave it where it is.
+    kt::mouseMoved(w.f(), CPoint(446, 40), kLButton);
+    EXPECT_EQ(w.logText(), "");
+    EXPECT_EQ(sw->getPosition(), 0);
+    kt::drag(w.f(), CPoint(446, 12), CPoint(446, 40));
+    EXPECT_EQ(w.logText(), "changed(26, 0) changed(26, 1)");
+    w.clearLog();
+    kt::mouseMoved(w.f(), CPoint(446, 12), kLButton);
+    EXPECT_EQ(w.logText(), "");
+    EXPECT_EQ(sw->getPosition(), 2);
+}
+
 TEST_F(SwitchTest, TheHostValueShowsAPositionAndCountsAsReported) {
     struct Case {
         float v;

@@ -161,4 +161,43 @@ TEST_F(Routing, TheFrameReportsAPressNoViewTookAsNotHandled) {
     EXPECT_EQ(kt::mouseDown(window.frame(), CPoint(100, 50)), kMouseEventNotHandled);
 }
 
+TEST_F(Routing, ASecondPressDuringAGestureGoesToTheViewThatHasTheMouse) {
+    add("a", CRect(0, 0, 50, 50));
+    add("b", CRect(100, 0, 150, 50));
+    kt::mouseDown(window.frame(), CPoint(10, 10));
+    kt::mouseMoved(window.frame(), CPoint(120, 20), kLButton);
+    kt::mouseDown(window.frame(), CPoint(120, 20), kRButton);
+    kt::mouseUp(window.frame(), CPoint(120, 20), kRButton);
+    kt::mouseUp(window.frame(), CPoint(120, 20), kLButton);
+    EXPECT_EQ(presses(), "a down 10,10; a down 120,20");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "a up 120,20"), 1);
+}
+
+TEST_F(Routing, AReleaseThatArrivesWhileThePressIsHandledEndsTheGesture) {
+    // A host that idles from inside the press handler can deliver the
+    // release before the handler returns.
+    Probe* a = add("a", CRect(0, 0, 50, 50));
+    a->onDown = [&] { kt::mouseUp(window.frame(), CPoint(10, 10)); };
+    kt::mouseDown(window.frame(), CPoint(10, 10));
+    a->onDown = nullptr;
+    kt::mouseMoved(window.frame(), CPoint(120, 20), kLButton);
+    EXPECT_EQ(joined(), "a entered; a down 10,10; a up 10,10; a exited");
+    // The next press is routed afresh.
+    kt::click(window.frame(), CPoint(20, 20));
+    EXPECT_EQ(presses(), "a down 10,10; a down 20,20");
+}
+
+TEST_F(Routing, AModalViewSetDuringAPressTakesTheReleaseAndLeavesNoCapture) {
+    Probe* a = add("a", CRect(0, 0, 50, 50));
+    Probe* modal = add("modal", CRect(100, 0, 150, 50));
+    a->onDown = [&] { window.frame()->setModalView(modal); };
+    kt::mouseDown(window.frame(), CPoint(10, 10));
+    a->onDown = nullptr;
+    kt::mouseUp(window.frame(), CPoint(10, 10));
+    window.frame()->setModalView(nullptr);
+    log.clear();
+    kt::click(window.frame(), CPoint(120, 20));
+    EXPECT_EQ(presses(), "modal down 120,20");
+}
+
 } // namespace
