@@ -166,13 +166,15 @@ private:
     bool m_grabbing = false;
 };
 
-// A test on the display through a host window of that size. CI runs these
+// A test on the display through a host window of that size and place (by
+// default clear of the 640 x 480 window at the screen's top left corner
+// that the validator's tests open meanwhile). CI runs these
 // under xvfb-run, where a missing display is a fault, and a second time
 // under a window manager (KORVANE_WINDOW_MANAGER set), where a missing
 // manager is one.
 class X11Test : public ::testing::Test {
 protected:
-    explicit X11Test(int width = 300, int height = 200) : host(width, height) {}
+    explicit X11Test(int width = 300, int height = 200, int x = 660, int y = 0) : host(width, height, x, y) {}
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) {

@@ -26,7 +26,7 @@ namespace {
 
 class Desktop : public testing_support::X11Test {
 protected:
-    Desktop() : X11Test(621, 437) {}
+    Desktop() : X11Test(621, 437, 0, 540) {}
     void SetUp() override {
         X11Test::SetUp();
         if (HasFatalFailure() || IsSkipped())
@@ -88,7 +88,7 @@ protected:
         return CRect();
     }
 
-    testing_support::X11Host other{200, 150, 800, 100};
+    testing_support::X11Host other{200, 150, 800, 600};
     std::unique_ptr<window_test::Window> w;
 };
 
@@ -192,7 +192,7 @@ TEST_F(Desktop, TheWindowShowsWhatTheEditorDraws) {
     }));
     // A picture of the screen around it, frame and all, to look at by eye.
     if (const char* shot = std::getenv("KORVANE_DESKTOP_SHOT")) {
-        VSTGUI::CBitmap* screen = host.captureScreen(1024, 600);
+        VSTGUI::CBitmap* screen = host.captureScreen(1280, 1024);
         EXPECT_TRUE(kt::writePNG(screen, shot));
         screen->forget();
     }

@@ -217,7 +217,7 @@ TEST_F(X11, IdleCalledFromInsideBeginEditLosesNoRelease) {
 TEST_F(X11, AParentDestroyedBeforeTheFrameGoesLeavesNoError) {
     for (bool idleBetween : {false, true}) {
         SCOPED_TRACE(idleBetween ? "idle between" : "no idle between");
-        Host other;
+        Host other(300, 200, 660, 250);
         ASSERT_NE(other.display, nullptr);
         CFrame* frame = makeFrame();
         ASSERT_TRUE(frame->open(other.handle()));
