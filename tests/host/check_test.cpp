@@ -704,7 +704,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CheckToolTest, TheHostIsToldOfWhatTheWindowImports) {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X display";
-    ToolRun run = runTool(std::string("check ") + KORVANE_PLUGIN_PATH + " --only host-record");
+    ToolRun run =
+        runTool(std::string("check ") + KORVANE_PLUGIN_PATH + " --only host-record", testing_support::windowEnv());
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(contains(run.output, "PASS host-record")) << run.output;
     EXPECT_TRUE(contains(run.output, "wrong: none; bank:")) << run.output;

@@ -18,21 +18,13 @@
 namespace {
 
 using testing_support::runTool;
+using testing_support::windowEnv;
 
 const std::string kPlugin = std::string("'") + KORVANE_PLUGIN_PATH + "'";
 
 bool haveDisplay() {
     const char* d = std::getenv("DISPLAY");
     return d && *d;
-}
-
-// Opening the window leaves cairo's record of the display behind, which the
-// leak checker matches by its caller: sanitized runs unwind fully for that.
-std::string windowEnv() {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    if (!asan)
-        return {};
-    return std::string("env ASAN_OPTIONS='") + asan + ":fast_unwind_on_malloc=0' ";
 }
 
 std::string temp(const std::string& name) {

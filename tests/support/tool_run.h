@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 
@@ -27,6 +28,16 @@ inline ToolRun runTool(const std::string& arguments, const std::string& prefix =
     int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// A prefix for runs that open the plug-in's window: that leaves cairo's
+// record of the display behind, which the leak checker matches by its
+// caller, so sanitized runs unwind malloc stacks fully.
+inline std::string windowEnv() {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    if (!asan)
+        return {};
+    return std::string("env ASAN_OPTIONS='") + asan + ":fast_unwind_on_malloc=0' ";
 }
 
 } // namespace testing_support
