@@ -3,11 +3,15 @@
 #include "host/lib/check_probe.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace korvane::host {
@@ -129,9 +133,54 @@ PluginHost::PluginHost(const HostConfig& config)
     m_received.reserve(m_config.eventCapacity);
 }
 
+std::string PluginHost::fileProblem(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return path + ": " + std::strerror(errno);
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        return path + ": " + std::strerror(errno);
+    if (S_ISDIR(st.st_mode))
+        return path + " is a directory";
+    if (!S_ISREG(st.st_mode))
+        return path + " is not a regular file";
+    const auto size = std::uint64_t(st.st_size);
+    auto readAt = [fd, size](void* to, std::size_t bytes, std::uint64_t at) {
+        return at <= size && bytes <= size - at && pread(fd, to, bytes, off_t(at)) == ssize_t(bytes);
+    };
+    Elf64_Ehdr header{};
+    if (!readAt(&header, sizeof header, 0) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
+        return path + " is not an ELF shared library";
+    if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_machine != EM_X86_64)
+        return path + " is not a 64-bit x86-64 library";
+    if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum == 0)
+        return path + " has no usable program headers";
+    // The loader maps every segment; one that reaches past the end of a cut
+    // file would fault on first touch instead of failing to load.
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment{};
+        if (!readAt(&segment, sizeof segment, header.e_phoff + std::uint64_t(i) * sizeof segment))
+            return path + " is cut short: its program headers pass the end of the file";
+        if (segment.p_type == PT_LOAD && (segment.p_offset > size || segment.p_filesz > size - segment.p_offset))
+            return path + " is cut short: a segment reaches past the end of the file (" + std::to_string(size) +
+                   " bytes)";
+    }
+    return {};
+}
+
 std::unique_ptr<PluginHost> PluginHost::load(const std::string& path, std::string& error, const HostConfig& config) {
     // dlopen takes a name without a slash for a library to search for; a file here is meant.
     std::string file = path.find('/') == std::string::npos && access(path.c_str(), F_OK) == 0 ? "./" + path : path;
+    // A bare name that is no file here is a library for dlopen to search for.
+    const bool searched = file.find('/') == std::string::npos;
+    if (std::string problem = searched ? std::string() : fileProblem(path); !problem.empty()) {
+        error = "cannot load the plug-in: " + problem;
+        return nullptr;
+    }
     void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* reason = dlerror();

@@ -77,8 +77,11 @@ public:
     static constexpr int kGuardFrames = 16; // checked past each output block
     static constexpr vst2::int32 kVendorVersion = 1;
 
-    // Loads a plug-in file through VSTPluginMain (or the old "main") and opens it.
-    // Null with the reason in error on failure.
+    // Why a file can't be a plug-in library to map: missing, not a regular
+    // file, not a 64-bit x86-64 ELF file, or cut short; empty when none.
+    static std::string fileProblem(const std::string& path);
+    // Loads a plug-in file through VSTPluginMain (or the old "main") and opens it,
+    // after fileProblem finds nothing. Null with the reason in error on failure.
     static std::unique_ptr<PluginHost> load(const std::string& path, std::string& error, const HostConfig& config = {});
     // The same for an entry function already in this process.
     static std::unique_ptr<PluginHost> fromEntry(vst2::PluginEntry entry, std::string& error,

@@ -53,22 +53,22 @@ int runCheck(const Arguments& arguments) {
             return kExitOk;
         } else if (a == "--only") {
             if (!value(v) || v.empty())
-                return fail(kExitUsage, "--only takes check names separated by commas");
+                return fail(kExitInput, "--only takes check names separated by commas");
             std::stringstream names(v);
             for (std::string name; std::getline(names, name, ',');)
                 if (!name.empty())
                     options.only.push_back(name);
         } else if (a == "--seconds") {
             if (!value(v) || !parseNumber(v, 0.1, 600.0, number))
-                return fail(kExitUsage, "--seconds takes a time from 0.1 to 600");
+                return fail(kExitInput, "--seconds takes a time from 0.1 to 600");
             options.automationSeconds = number;
         } else if (a == "--time-scale") {
             if (!value(v) || !parseNumber(v, 0.01, 100.0, number))
-                return fail(kExitUsage, "--time-scale takes a factor from 0.01 to 100");
+                return fail(kExitInput, "--time-scale takes a factor from 0.01 to 100");
             options.timeScale = number;
         } else if (a == "--seed") {
             if (!value(v) || !parseNumber(v, 0.0, 4294967295.0, number))
-                return fail(kExitUsage, "--seed takes a whole number");
+                return fail(kExitInput, "--seed takes a whole number");
             options.seed = std::uint32_t(number);
         } else if (a == "--no-isolate") {
             options.isolate = false;

@@ -1,6 +1,7 @@
 // compare A.wav B.wav [--tolerance T]: whether two renders sound the same to
 // within T of full scale, sample by sample. Two builds that compute the same
 // chain in different precisions agree this way, not byte for byte.
+#include "host/lib/output_file.h"
 #include "host/tool/commands.h"
 
 #include <sndfile.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,13 +27,42 @@ using Sound = std::unique_ptr<SNDFILE, SndfileCloser>;
 
 constexpr sf_count_t kChunkFrames = 4096;
 
+// libsndfile reads a cut file as far as it goes and notes each header size
+// that disagrees with the file, as "data : 705600 (should be 49912)".
+bool cutShort(SNDFILE* sound) {
+    char log[8192] = {};
+    sf_command(sound, SFC_GET_LOG_INFO, log, sizeof log);
+    for (const char* at = log; (at = std::strstr(at, "(should be ")) != nullptr; ++at) {
+        const char* line = at;
+        while (line > log && line[-1] != '\n')
+            --line;
+        const char* colon = std::strchr(line, ':');
+        if (!colon || colon > at)
+            continue;
+        const unsigned long long given = std::strtoull(colon + 1, nullptr, 10);
+        const unsigned long long there = std::strtoull(at + std::strlen("(should be "), nullptr, 10);
+        if (there < given)
+            return true;
+    }
+    return false;
+}
+
 Sound openSound(const std::string& path, SF_INFO& info, std::string& error) {
     info = SF_INFO{};
+    if (error = host::unreadableReason(path); !error.empty())
+        return nullptr;
     Sound s(sf_open(path.c_str(), SFM_READ, &info));
-    if (!s)
+    if (!s) {
         error = "cannot read " + path + ": " + sf_strerror(nullptr);
-    else if (info.channels < 1 || info.frames < 0)
+        return s;
+    }
+    if (info.channels < 1 || info.frames < 0) {
         error = path + " holds no usable audio";
+        return s;
+    }
+    if (cutShort(s.get()))
+        error = path + " is cut short: its header gives more than the file holds (" + std::to_string(info.frames) +
+                " frames are there)";
     return s;
 }
 
@@ -52,7 +83,7 @@ int runCompare(const Arguments& arguments) {
         errno = 0;
         tolerance = std::strtod(v.c_str(), &end);
         if (v.empty() || errno != 0 || end != v.c_str() + v.size() || !(tolerance >= 0.0) || !std::isfinite(tolerance))
-            return fail(kExitUsage, "--tolerance takes a number from 0");
+            return fail(kExitInput, "--tolerance takes a number from 0");
     }
     if (files.size() != 2)
         return fail(kExitUsage, "compare takes two sound files");
@@ -62,7 +93,7 @@ int runCompare(const Arguments& arguments) {
     Sound a = openSound(files[0], ia, error);
     Sound b = error.empty() ? openSound(files[1], ib, error) : nullptr;
     if (!error.empty())
-        return fail(kExitUsage, error);
+        return fail(kExitInput, error);
     if (ia.channels != ib.channels || ia.samplerate != ib.samplerate || ia.frames != ib.frames) {
         std::printf("differ: %d channels at %d Hz, %lld frames against %d channels at %d Hz, %lld frames\n",
                     ia.channels, ia.samplerate, (long long)ia.frames, ib.channels, ib.samplerate, (long long)ib.frames);
@@ -78,7 +109,7 @@ int runCompare(const Arguments& arguments) {
     for (sf_count_t done = 0; done < ia.frames;) {
         const sf_count_t want = std::min(kChunkFrames, ia.frames - done);
         if (sf_readf_double(a.get(), bufA.data(), want) != want || sf_readf_double(b.get(), bufB.data(), want) != want)
-            return fail(kExitUsage, "cannot read the sound files to their end");
+            return fail(kExitInput, "cannot read the sound files to their end");
         for (std::size_t i = 0; i < std::size_t(want) * width; ++i) {
             const double x = bufA[i], y = bufB[i];
             // Non-finite samples agree only with their like.

@@ -2,6 +2,7 @@
 // transport for some bars and writes what it sounds to a WAV file, and on
 // request every MIDI event it sent, with its sample position, to a text file.
 // A text list of timed notes can play the plug-in's MIDI input.
+#include "host/lib/output_file.h"
 #include "host/lib/plugin_host.h"
 #include "host/tool/commands.h"
 #include "host/tool/plugin_options.h"
@@ -43,16 +44,20 @@ struct RenderOptions {
     Settings settings;
 };
 
+// The internal clock's tempo range.
+constexpr double kInternalTempoLow = 40.0;
+constexpr double kInternalTempoHigh = 300.0;
+
 // Parses the words after "render"; an empty result means success.
-std::string parse(const Arguments& args, RenderOptions& o) {
+Problem parse(const Arguments& args, RenderOptions& o) {
     std::vector<std::string> positional;
-    const std::string problem = parseWords(
+    Problem problem = parseWords(
         args, {"--rate", "--block", "--tempo", "--sync", "--bars", "--pattern", "--set", "--midi-log", "--midi-in"},
         positional, [&o](const std::string& a, const std::string& v) -> std::string {
             const auto n = number(v);
             if (a == "--rate") {
-                if (!n || *n < 8000.0 || *n > 384000.0)
-                    return "--rate takes a sample rate from 8000 to 384000 Hz";
+                if (!n || *n < 8000.0 || *n > 384000.0 || *n != std::floor(*n))
+                    return "--rate takes a whole number of Hz from 8000 to 384000";
                 o.rate = *n;
             } else if (a == "--block") {
                 if (!n || *n < 1 || *n > 65536 || *n != std::floor(*n))
@@ -67,8 +72,9 @@ std::string parse(const Arguments& args, RenderOptions& o) {
                     return "--bars takes a number of bars above 0, at most 1000";
                 o.bars = *n;
             } else if (a == "--pattern") {
-                if (!n || *n < 1 || *n > 32 || *n != std::floor(*n))
-                    return "--pattern takes a pattern slot from 1 to 32";
+                if (!n || *n < 1 || *n > kTriggerSlots || *n != std::floor(*n))
+                    return "--pattern takes a pattern slot from 1 to 32 (the plug-in's pattern parameter reaches "
+                           "no further)";
                 o.pattern = int(*n);
             } else if (a == "--sync") {
                 return parseSync(v, o.sync);
@@ -84,7 +90,9 @@ std::string parse(const Arguments& args, RenderOptions& o) {
     if (!problem.empty())
         return problem;
     if (positional.size() != 2)
-        return "render takes a plug-in file and a WAV file";
+        return {"render takes a plug-in file and a WAV file"};
+    if (o.sync == Sync::kInternal && (o.tempo < kInternalTempoLow || o.tempo > kInternalTempoHigh))
+        return {"--sync internal plays from 40 to 300 BPM, the range of the plug-in's own clock", kExitInput};
     o.plugin = positional[0];
     o.wav = positional[1];
     return {};
@@ -155,16 +163,30 @@ constexpr long long kBlocksPerIdle = 8;
 struct SndfileCloser {
     void operator()(SNDFILE* f) const { sf_close(f); }
 };
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 } // namespace
 
 int runRender(const Arguments& arguments) {
     RenderOptions o;
-    if (const std::string problem = parse(arguments, o); !problem.empty())
-        return fail(kExitUsage, problem);
+    if (const Problem problem = parse(arguments, o); !problem.empty())
+        return fail(problem);
+    // The internal clock's tempo is set from --tempo; in host sync the host's is.
+    const std::string owned = o.sync == Sync::kInternal
+                                  ? refuseOwnedSettings(o.settings, {"Synctype", "trigger pt", "int BPM"})
+                                  : refuseOwnedSettings(o.settings, {"Synctype", "trigger pt"});
+    if (!owned.empty())
+        return fail(kExitInput, owned);
+
+    // The outputs first: a path that can't be written is refused before any work.
+    host::OutputFile wavFile(o.wav);
+    if (!wavFile.ok())
+        return fail(kExitFailure, wavFile.error());
+    std::optional<host::OutputFile> logFile;
+    if (!o.midiLog.empty()) {
+        logFile.emplace(o.midiLog);
+        if (!logFile->ok())
+            return fail(kExitFailure, logFile->error());
+    }
 
     host::HostConfig config;
     config.sampleRate = o.rate;
@@ -178,18 +200,18 @@ int runRender(const Arguments& arguments) {
 
     // Parameters by name, the sync mode and the pattern slot, before playing.
     if (const std::string problem = applySettings(*plugin, o.settings, o.sync); !problem.empty())
-        return fail(kExitUsage, problem);
+        return fail(kExitInput, problem);
     const int bpmIndex = findParameter(*plugin, "int BPM");
     if (o.sync == Sync::kInternal && bpmIndex >= 0)
-        plugin->setParameter(bpmIndex, float((std::clamp(o.tempo, 40.0, 300.0) - 40.0) / 260.0));
+        plugin->setParameter(bpmIndex, float((o.tempo - kInternalTempoLow) / (kInternalTempoHigh - kInternalTempoLow)));
     const int triggerIndex = findParameter(*plugin, "trigger pt");
     if (triggerIndex >= 0)
-        plugin->setParameter(triggerIndex, float(o.pattern - 1) / 32.0f);
+        plugin->setParameter(triggerIndex, float(o.pattern - 1) / float(kTriggerSlots));
 
     std::vector<TimedNote> notes;
     if (!o.midiIn.empty())
         if (const std::string problem = readNotes(o.midiIn, notes); !problem.empty())
-            return fail(kExitUsage, problem);
+            return fail(kExitInput, problem);
 
     // The internal clock starts from the plug-in's window, as a user starts
     // it: open the editor and press its play button.
@@ -206,30 +228,19 @@ int runRender(const Arguments& arguments) {
     }
 
     const int channels = plugin->numOutputs();
+    const long long total = (long long)std::ceil(o.bars * 4.0 * 60.0 / o.tempo * o.rate);
     SF_INFO info{};
-    info.samplerate = int(std::lround(o.rate));
+    info.samplerate = int(o.rate);
     info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    // Written under another name and renamed when complete.
-    const std::string part = o.wav + ".part";
-    std::unique_ptr<SNDFILE, SndfileCloser> wav(sf_open(part.c_str(), SFM_WRITE, &info));
+    // A plain WAV file's sizes are 32-bit; a longer sound goes into RF64.
+    const bool rf64 = host::needsRf64(std::uint64_t(total), channels, sizeof(float));
+    info.format = (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_FLOAT;
+    std::unique_ptr<SNDFILE, SndfileCloser> wav(sf_open_fd(wavFile.fd(), SFM_WRITE, &info, SF_FALSE));
     if (!wav)
         return fail(kExitFailure, "cannot write " + o.wav + ": " + sf_strerror(nullptr));
-    struct PartRemover {
-        const std::string& path;
-        bool keep = false;
-        ~PartRemover() {
-            if (!keep)
-                std::remove(path.c_str());
-        }
-    } remover{part};
-    std::unique_ptr<std::FILE, FileCloser> log;
-    if (!o.midiLog.empty()) {
-        log.reset(std::fopen(o.midiLog.c_str(), "w"));
-        if (!log)
-            return fail(kExitFailure, "cannot write " + o.midiLog);
-        std::fprintf(log.get(), "# sample\tstatus\tdata1\tdata2\n");
-    }
+    std::string log;
+    if (logFile)
+        log = "# sample\tstatus\tdata1\tdata2\n";
 
     host::Transport& transport = plugin->transport();
     transport.setSampleRate(o.rate);
@@ -238,7 +249,6 @@ int runRender(const Arguments& arguments) {
     transport.setPlaying(true);
     plugin->resume();
 
-    const long long total = (long long)std::ceil(o.bars * 4.0 * 60.0 / o.tempo * o.rate);
     std::vector<float> interleaved(std::size_t(o.block) * std::size_t(channels));
     long long done = 0;
     std::size_t midiEvents = 0;
@@ -270,28 +280,34 @@ int runRender(const Arguments& arguments) {
             if (e.type != vst2::kVstMidiType)
                 continue;
             ++midiEvents;
-            if (log) {
+            if (logFile) {
                 // Events sent outside a block belong to the next one.
                 const long long at = e.duringProcess ? done + e.deltaFrames : done + n;
-                std::fprintf(log.get(), "%lld\t0x%02x\t%d\t%d\n", at, unsigned(e.midi[0]), int(e.midi[1]),
-                             int(e.midi[2]));
+                char line[64];
+                std::snprintf(line, sizeof line, "%lld\t0x%02x\t%d\t%d\n", at, unsigned(e.midi[0]), int(e.midi[1]),
+                              int(e.midi[2]));
+                log += line;
             }
         }
         done += n;
     }
-    if (log && std::fflush(log.get()) != 0)
-        return fail(kExitFailure, "cannot write " + o.midiLog);
     if (editor && !sounded)
         return fail(kExitFailure,
                     "the internal clock did not start from the window's play button; nothing was written");
-    wav.reset();
-    if (std::rename(part.c_str(), o.wav.c_str()) != 0)
-        return fail(kExitFailure, "cannot write " + o.wav);
-    remover.keep = true;
+    // Closing writes the header's final sizes.
+    if (sf_close(wav.release()) != 0)
+        wavFile.fail("the sound file could not be finished");
+    if (logFile && !logFile->write(log.data(), log.size()))
+        return fail(kExitFailure, logFile->error());
+    if (!wavFile.commit())
+        return fail(kExitFailure, wavFile.error());
+    if (logFile && !logFile->commit())
+        return fail(kExitFailure, logFile->error() + " (" + o.wav + " was written)");
 
-    std::printf("wrote %s: %lld frames, %d channels at %d Hz (%g bars at %g BPM), %zu MIDI events\n", o.wav.c_str(),
-                done, channels, info.samplerate, o.bars, o.tempo, midiEvents);
-    if (log)
+    std::printf("wrote %s: %lld frames, %d channels at %d Hz (%g bars at %g BPM), %zu MIDI events%s\n", o.wav.c_str(),
+                done, channels, info.samplerate, o.bars, o.tempo, midiEvents,
+                rf64 ? ", as RF64 (past the 4 GiB a WAV file holds)" : "");
+    if (logFile)
         std::printf("wrote %s\n", o.midiLog.c_str());
     if (!o.midiIn.empty())
         std::printf("played %zu of %zu notes from %s\n", nextNote, notes.size(), o.midiIn.c_str());

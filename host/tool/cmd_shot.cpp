@@ -2,6 +2,7 @@
 // opens the plug-in's editor as a Linux host does (an X11 parent window,
 // effEditOpen, idle, effEditClose) on the current display and writes what
 // the window shows to a PNG file.
+#include "host/lib/output_file.h"
 #include "host/tool/commands.h"
 #include "host/tool/plugin_options.h"
 
@@ -22,23 +23,27 @@ struct ShotOptions {
     Settings settings;
 };
 
-std::string parse(const Arguments& args, ShotOptions& o) {
+Problem parse(const Arguments& args, ShotOptions& o) {
     std::vector<std::string> positional;
-    const std::string problem =
+    Problem problem =
         parseWords(args, {"--sync", "--set"}, positional, [&o](const std::string& a, const std::string& v) {
             return a == "--sync" ? parseSync(v, o.sync) : parseSetting(v, o.settings);
         });
     if (!problem.empty())
         return problem;
     if (positional.size() != 2)
-        return "shot takes a plug-in file and a PNG file";
+        return {"shot takes a plug-in file and a PNG file"};
     o.plugin = positional[0];
     o.png = positional[1];
     return {};
 }
 
-// Written to NAME.part and renamed, so a failed shot leaves no half file.
-std::string writePng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width, int height) {
+cairo_status_t toFile(void* closure, const unsigned char* data, unsigned int length) {
+    return static_cast<host::OutputFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
+                                                                        : CAIRO_STATUS_WRITE_ERROR;
+}
+
+std::string writePng(host::OutputFile& file, const std::vector<std::uint32_t>& pixels, int width, int height) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
@@ -53,28 +58,30 @@ std::string writePng(const std::string& path, const std::vector<std::uint32_t>& 
             row[x] = pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
     }
     cairo_surface_mark_dirty(surface);
-    const std::string part = path + ".part";
-    const cairo_status_t status = cairo_surface_write_to_png(surface, part.c_str());
+    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, toFile, &file);
     cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS || std::rename(part.c_str(), path.c_str()) != 0) {
-        std::remove(part.c_str());
-        return "cannot write " + path;
-    }
-    return {};
+    if (status != CAIRO_STATUS_SUCCESS)
+        file.fail(cairo_status_to_string(status));
+    return file.commit() ? std::string() : file.error();
 }
 
 } // namespace
 
 int runShot(const Arguments& arguments) {
     ShotOptions o;
-    if (const std::string problem = parse(arguments, o); !problem.empty())
-        return fail(kExitUsage, problem);
+    if (const Problem problem = parse(arguments, o); !problem.empty())
+        return fail(problem);
+    if (const std::string problem = refuseOwnedSettings(o.settings, {"Synctype"}); !problem.empty())
+        return fail(kExitInput, problem);
+    host::OutputFile png(o.png);
+    if (!png.ok())
+        return fail(kExitFailure, png.error());
     std::string error;
     auto plugin = host::PluginHost::load(o.plugin, error);
     if (!plugin)
         return fail(kExitFailure, error);
     if (const std::string problem = applySettings(*plugin, o.settings, o.sync); !problem.empty())
-        return fail(kExitUsage, problem);
+        return fail(kExitInput, problem);
     // A few blocks on a stopped transport, so the plug-in has taken the
     // settings in as it would in a host.
     plugin->resume();
@@ -88,7 +95,7 @@ int runShot(const Arguments& arguments) {
     const auto pixels = editor->window().capture(editor->width(), editor->height());
     if (pixels.empty())
         return fail(kExitFailure, "the X server gave no image of the window");
-    if (const std::string problem = writePng(o.png, pixels, editor->width(), editor->height()); !problem.empty())
+    if (const std::string problem = writePng(png, pixels, editor->width(), editor->height()); !problem.empty())
         return fail(kExitFailure, problem);
     std::printf("wrote %s: the editor's window, %dx%d\n", o.png.c_str(), editor->width(), editor->height());
     return kExitOk;

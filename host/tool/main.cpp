@@ -2,8 +2,10 @@
 #include "host/tool/commands.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <iterator>
 
 namespace korvane::tool {
@@ -79,8 +81,12 @@ std::string unknownOption(const std::string& word) {
     return "unknown option '" + word + "'";
 }
 
-std::string parseWords(const Arguments& arguments, std::initializer_list<std::string_view> known,
-                       std::vector<std::string>& positional, const TakeOption& take) {
+int fail(const Problem& problem) {
+    return fail(problem.status, problem.text);
+}
+
+Problem parseWords(const Arguments& arguments, std::initializer_list<std::string_view> known,
+                   std::vector<std::string>& positional, const TakeOption& take) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
         if (!looksLikeOption(a)) {
@@ -88,11 +94,11 @@ std::string parseWords(const Arguments& arguments, std::initializer_list<std::st
             continue;
         }
         if (std::find(known.begin(), known.end(), a) == known.end())
-            return unknownOption(a);
+            return {unknownOption(a)};
         if (i + 1 >= arguments.size())
-            return a + " needs a value";
+            return {a + " needs a value"};
         if (std::string problem = take(a, arguments[++i]); !problem.empty())
-            return problem;
+            return {problem, kExitInput};
     }
     return {};
 }
@@ -124,6 +130,8 @@ int run(int argc, char** argv) {
             return kExitOk;
         }
         const int status = command.run(arguments);
+        if (status == kExitInput)
+            return kExitUsage;
         if (status == kExitUsage) {
             printCommandUsage(stderr, command);
             std::fprintf(stderr, "run korvane-host %s --help for more\n", command.name);
@@ -138,5 +146,14 @@ int run(int argc, char** argv) {
 } // namespace korvane::tool
 
 int main(int argc, char** argv) {
-    return korvane::tool::run(argc, argv);
+    // Past a file size limit a write fails with EFBIG, which the writers
+    // report, instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    try {
+        return korvane::tool::run(argc, argv);
+    } catch (const std::exception& e) {
+        return korvane::tool::fail(korvane::tool::kExitFailure, std::string("stopped: ") + e.what());
+    } catch (...) {
+        return korvane::tool::fail(korvane::tool::kExitFailure, "stopped on an unexpected error");
+    }
 }

@@ -31,7 +31,7 @@ bool sameName(const std::string& a, const std::string& b) {
 } // namespace
 
 std::optional<double> number(const std::string& text) {
-    if (text.empty())
+    if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string::npos)
         return std::nullopt;
     char* end = nullptr;
     errno = 0;
@@ -66,6 +66,21 @@ std::string parseSetting(const std::string& word, Settings& settings) {
     if (!value || *value < 0.0 || *value > 1.0 || eq == 0)
         return "--set takes NAME=VALUE with a value from 0 to 1";
     settings.emplace_back(word.substr(0, eq), float(*value));
+    return {};
+}
+
+std::string refuseOwnedSettings(const Settings& settings, std::initializer_list<const char*> owned) {
+    struct Owner {
+        const char* parameter;
+        const char* option;
+    };
+    static constexpr Owner kOwners[] = {{"Synctype", "--sync"}, {"trigger pt", "--pattern"}, {"int BPM", "--tempo"}};
+    for (const auto& setting : settings)
+        for (const Owner& owner : kOwners)
+            if (sameName(setting.first, owner.parameter) &&
+                std::any_of(owned.begin(), owned.end(), [&](const char* p) { return sameName(p, owner.parameter); }))
+                return "--set " + trimmed(setting.first) + " conflicts with " + owner.option +
+                       ", which sets that parameter: use " + owner.option;
     return {};
 }
 

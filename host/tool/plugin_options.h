@@ -5,6 +5,7 @@
 #include "host/check/x11_window.h"
 #include "host/lib/plugin_host.h"
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,8 +14,12 @@
 
 namespace korvane::tool {
 
-// A finite number and nothing else, or none.
+// A finite decimal number ("120", "-0.5", "1e3") and nothing else, or none:
+// no hexadecimal, no "inf", no spaces.
 std::optional<double> number(const std::string& text);
+
+// How many pattern slots the plug-in's "trigger pt" parameter selects among.
+constexpr int kTriggerSlots = 32;
 
 // The parameter whose name matches, ignoring case and surrounding spaces; -1
 // when there is none.
@@ -27,6 +32,11 @@ std::string parseSync(const std::string& word, Sync& sync);
 using Settings = std::vector<std::pair<std::string, float>>;
 // One --set NAME=VALUE with a value from 0 to 1; an empty result means success.
 std::string parseSetting(const std::string& word, Settings& settings);
+
+// The command's own options always set these parameters (Synctype by
+// --sync, trigger pt by --pattern, int BPM by --tempo): a --set of one of them would be overridden, so it is refused
+// with a message naming the option to use. An empty result means none was given.
+std::string refuseOwnedSettings(const Settings& settings, std::initializer_list<const char*> owned);
 
 // Sets the named parameters, then the sync type. An empty result means
 // success, else the name the plug-in does not have.
