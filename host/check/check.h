@@ -29,6 +29,7 @@ struct Result {
     std::string name;
     bool passed = false;
     std::string figure; // what was measured, one line
+    bool skipped = false; // could not run here (passed stays true: nothing failed)
 };
 
 struct CheckInfo {
@@ -45,7 +46,8 @@ std::vector<CheckInfo> checkList();
 bool loads(const Loader& loader, const Options& options, std::string& error);
 
 // Runs the checks in their order and hands each result to report as it
-// comes. An unknown name in options.only gives one failed result.
+// comes. options.only takes a check's name or the name of a line it reports
+// (which runs the whole check); an unknown name gives one failed result.
 std::vector<Result> run(const Loader& loader, const Options& options, const std::function<void(const Result&)>& report);
 
 } // namespace korvane::host::check

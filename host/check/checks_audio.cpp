@@ -418,7 +418,7 @@ void checkEditor(Context& context) {
     std::string why;
     auto window = ParentWindow::open(640, 480, why);
     if (!window) {
-        context.pass("editor", "not opened: " + why);
+        context.skip("editor", "not opened: " + why);
         return;
     }
     context.at("asking the editor's size");

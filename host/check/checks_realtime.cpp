@@ -73,7 +73,7 @@ void checkAudioThread(Context& context) {
             "audio-locks", counts.locks == 0,
             format("%llu lock calls on the processing thread %s", (unsigned long long)counts.locks, scope.c_str()));
     else
-        context.pass("audio-locks", "not counted in this build: the sanitizer owns the lock calls");
+        context.skip("audio-locks", "not counted in this build: the sanitizer owns the lock calls");
 }
 
 namespace {

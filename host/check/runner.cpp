@@ -119,7 +119,10 @@ public:
         : m_report(report), m_results(results) {}
     void at(const std::string&) override {}
     void result(const std::string& name, bool passed, const std::string& figure) override {
-        Result r{name, passed, flat(figure)};
+        add({name, passed, flat(figure)});
+    }
+    void skip(const std::string& name, const std::string& why) override { add({name, true, flat(why), true}); }
+    void add(const Result& r) {
         m_results.push_back(r);
         m_report(r);
     }
@@ -137,6 +140,9 @@ public:
     void at(const std::string& what) override { send("A\t" + flat(what) + "\n"); }
     void result(const std::string& name, bool passed, const std::string& figure) override {
         send("R\t" + flat(name) + "\t" + (passed ? "P" : "F") + "\t" + flat(figure) + "\n");
+    }
+    void skip(const std::string& name, const std::string& why) override {
+        send("R\t" + flat(name) + "\tS\t" + flat(why) + "\n");
     }
 
 private:
@@ -314,8 +320,9 @@ void runIsolated(const Loader& loader, const Options& options, const Check& chec
         } else if (line.rfind("R\t", 0) == 0) {
             std::size_t a = line.find('\t', 2);
             std::size_t b = a == std::string::npos ? a : line.find('\t', a + 1);
+            const std::string mark = b == std::string::npos ? "" : line.substr(a + 1, b - a - 1);
             if (b != std::string::npos)
-                reported.push_back({line.substr(2, a - 2), line.substr(a + 1, b - a - 1) == "P", line.substr(b + 1)});
+                reported.push_back({line.substr(2, a - 2), mark != "F", line.substr(b + 1), mark == "S"});
         }
     };
     auto onOutput = [&](const std::string& line) { kept.add(line); };
@@ -392,9 +399,13 @@ void runIsolated(const Loader& loader, const Options& options, const Check& chec
     for (Result& r : reported) {
         if (!ending.empty()) {
             r.passed = false;
+            r.skipped = false;
             r.figure += "; then the process " + ending;
         }
-        out.result(r.name, r.passed, r.figure);
+        if (r.skipped)
+            out.skip(r.name, r.figure);
+        else
+            out.result(r.name, r.passed, r.figure);
     }
     if (ending.empty())
         return;
@@ -467,14 +478,18 @@ std::vector<Result> run(const Loader& loader, const Options& options,
                         const std::function<void(const Result&)>& report) {
     std::vector<Result> results;
     DirectReporter direct(report, results);
+    // A check is asked for by its name or by the name of a line it reports.
+    auto names = [](const Check& c, const std::string& name) {
+        return name == c.name || std::find(c.results.begin(), c.results.end(), name) != c.results.end();
+    };
     for (const std::string& name : options.only) {
-        bool known = std::any_of(checks().begin(), checks().end(), [&](const Check& c) { return name == c.name; });
+        bool known = std::any_of(checks().begin(), checks().end(), [&](const Check& c) { return names(c, name); });
         if (!known)
             direct.result(name, false, "no such check");
     }
     for (const Check& check : checks()) {
-        if (!options.only.empty() &&
-            std::find(options.only.begin(), options.only.end(), std::string(check.name)) == options.only.end())
+        if (!options.only.empty() && std::none_of(options.only.begin(), options.only.end(),
+                                                  [&](const std::string& name) { return names(check, name); }))
             continue;
         if (options.isolate)
             runIsolated(loader, options, check, direct);

@@ -16,6 +16,8 @@ public:
     // What the check is doing now; named in the report when the plug-in crashes or hangs.
     virtual void at(const std::string& what) = 0;
     virtual void result(const std::string& name, bool passed, const std::string& figure) = 0;
+    // A result that could not be measured here (no display, say).
+    virtual void skip(const std::string& name, const std::string& why) = 0;
 };
 
 class Context {
@@ -29,6 +31,7 @@ public:
     void at(const std::string& what) { m_reporter.at(what); }
     void pass(const std::string& name, const std::string& figure) { m_reporter.result(name, true, figure); }
     void fail(const std::string& name, const std::string& figure) { m_reporter.result(name, false, figure); }
+    void skip(const std::string& name, const std::string& why) { m_reporter.skip(name, why); }
     void report(const std::string& name, bool passed, const std::string& figure) {
         m_reporter.result(name, passed, figure);
     }

@@ -2,6 +2,7 @@
 #include "host/check/check.h"
 #include "host/tool/commands.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -15,25 +16,46 @@ namespace check = host::check;
 bool parseNumber(const std::string& text, double low, double high, double& out) {
     char* end = nullptr;
     double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !(v >= low && v <= high))
+    // Decimal only: strtod would also take hexadecimal and "inf".
+    if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string::npos || *end != '\0' ||
+        !(v >= low && v <= high))
         return false;
     out = v;
     return true;
 }
 
-void printList() {
+void printList(std::FILE* out, const char* indent = "") {
     for (const check::CheckInfo& info : check::checkList()) {
-        std::printf("%-18s %s\n", info.name.c_str(), info.summary.c_str());
+        std::fprintf(out, "%s%-18s %s\n", indent, info.name.c_str(), info.summary.c_str());
         if (info.results.size() > 1 || info.results.front() != info.name) {
             std::string lines;
             for (const std::string& r : info.results)
                 lines += (lines.empty() ? "" : ", ") + r;
-            std::printf("%-18s reports: %s\n", "", lines.c_str());
+            std::fprintf(out, "%s%-18s reports: %s\n", indent, "", lines.c_str());
         }
     }
 }
 
 } // namespace
+
+void printCheckHelp(std::FILE* out) {
+    std::fprintf(out,
+                 "\n"
+                 "      Each check runs in a child process of its own with a time limit; a check that could not run\n"
+                 "      here (no X display for the editor, say) prints SKIP and does not fail the run.\n"
+                 "      --only NAMES      run only these, a comma-separated list (--only editor,midi-tempo); a name\n"
+                 "                        is a check's or one its results print, which runs the check that prints it\n"
+                 "      --list            print the checks and the result lines each reports, and exit\n"
+                 "      --seconds S       how long the automation and thread-mix checks run (0.1 to 600, default 3)\n"
+                 "      --time-scale X    multiply every check's time limit by X (0.01 to 100, default 1), for slow\n"
+                 "                        builds such as the sanitizers'\n"
+                 "      --seed N          the seed of the checks' random values (a whole number, default 1); the\n"
+                 "                        same seed gives the same values\n"
+                 "      --no-isolate      run the checks in this process: faster, but a crash ends the run\n"
+                 "\n"
+                 "      the checks, and the names their results print:\n");
+    printList(out, "      ");
+}
 
 int runCheck(const Arguments& arguments) {
     check::Options options;
@@ -49,7 +71,7 @@ int runCheck(const Arguments& arguments) {
         std::string v;
         double number = 0.0;
         if (a == "--list") {
-            printList();
+            printList(stdout);
             return kExitOk;
         } else if (a == "--only") {
             if (!value(v) || v.empty())
@@ -67,7 +89,7 @@ int runCheck(const Arguments& arguments) {
                 return fail(kExitInput, "--time-scale takes a factor from 0.01 to 100");
             options.timeScale = number;
         } else if (a == "--seed") {
-            if (!value(v) || !parseNumber(v, 0.0, 4294967295.0, number))
+            if (!value(v) || !parseNumber(v, 0.0, 4294967295.0, number) || number != std::floor(number))
                 return fail(kExitInput, "--seed takes a whole number");
             options.seed = std::uint32_t(number);
         } else if (a == "--no-isolate") {
@@ -92,13 +114,19 @@ int runCheck(const Arguments& arguments) {
     std::printf("checking %s\n", path.c_str());
     std::fflush(stdout);
     int failed = 0;
+    int skipped = 0;
     auto results = check::run(loader, options, [&](const check::Result& r) {
         if (!r.passed)
             ++failed;
-        std::printf("%s %-18s %s\n", r.passed ? "PASS" : "FAIL", r.name.c_str(), r.figure.c_str());
+        if (r.skipped)
+            ++skipped;
+        std::printf("%s %-18s %s\n", r.skipped ? "SKIP" : r.passed ? "PASS" : "FAIL", r.name.c_str(), r.figure.c_str());
         std::fflush(stdout);
     });
-    std::printf("%zu of %zu checks passed\n", results.size() - std::size_t(failed), results.size());
+    std::printf("%zu of %zu checks passed", results.size() - std::size_t(failed + skipped), results.size());
+    if (skipped > 0)
+        std::printf(", %d skipped", skipped);
+    std::printf("\n");
     return failed == 0 && !results.empty() ? kExitOk : kExitFailure;
 }
 

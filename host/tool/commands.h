@@ -3,6 +3,7 @@
 // or an input that can't be used.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -25,10 +26,12 @@ struct Command {
     const char* arguments; // as shown in the usage text
     const char* summary;
     int (*run)(const Arguments& arguments);
+    void (*details)(std::FILE* out) = nullptr; // more for COMMAND --help
 };
 
 int runInfo(const Arguments& arguments);
 int runCheck(const Arguments& arguments);
+void printCheckHelp(std::FILE* out);
 int runRender(const Arguments& arguments);
 int runShot(const Arguments& arguments);
 int runCompare(const Arguments& arguments);

@@ -15,15 +15,20 @@ namespace {
 const Command kCommands[] = {
     {"info", "PLUGIN", "print the plug-in's identity, pins, capabilities and parameters", runInfo},
     {"check", "PLUGIN [--only NAMES] [--list] [--seconds S] [--time-scale X] [--seed N] [--no-isolate]",
-     "run the validation suite; one line per check, exit status 0 only when all pass", runCheck},
+     "run the validation suite; one line per check (PASS, FAIL or SKIP), exit status 0 when none fails", runCheck,
+     printCheckHelp},
     {"render",
      "PLUGIN OUT.wav [--rate HZ] [--block FRAMES] [--tempo BPM] [--sync host|internal|midi] [--bars N]\n"
      "      [--pattern SLOT] [--set NAME=VALUE]... [--midi-log FILE] [--midi-in FILE]",
      "play the plug-in on the simulated transport (default: 2 bars at 120 BPM, 44100 Hz, blocks of 512,\n"
-     "      host sync, pattern 1) and write the sound as a 32-bit float WAV file, and with --midi-log every\n"
-     "      MIDI event it sent with its sample position; --set sets a parameter by its name to 0..1;\n"
-     "      --sync internal opens the plug-in's window on the current X display and presses its play\n"
-     "      button, as the internal clock starts only there (without a display it fails, writing nothing);\n"
+     "      host sync, pattern 1) and write the sound as a 32-bit float WAV file (RF64 past the 4 GiB a\n"
+     "      WAV file holds), and with --midi-log every MIDI event it sent with its sample position; the rate\n"
+     "      is a whole number of Hz; --set sets a parameter by its name to 0..1 (not Synctype, trigger pt\n"
+     "      or, in internal sync, int BPM: --sync, --pattern and --tempo set those); --pattern takes 1 to 32,\n"
+     "      as the plug-in's pattern parameter selects among its first 32 slots (33 to 64 are reached from\n"
+     "      files and the window only); --sync internal opens the plug-in's window on the current X display\n"
+     "      and presses its play button, as the internal clock starts only there (without a display it\n"
+     "      fails, writing nothing), and plays from 40 to 300 BPM, its clock's range;\n"
      "      --midi-in plays notes from a text file, one per line: FRAME on NOTE VELOCITY or\n"
      "      FRAME off NOTE [VELOCITY], frames from the render's start, # for comments (with --sync midi\n"
      "      the voice plays them; in host sync notes 0 to 3 select patterns 1 to 4)",
@@ -47,7 +52,8 @@ const Command kCommands[] = {
      runPatternShow},
     {"pattern-convert", "IN OUT [--from FORMAT] [--to FORMAT] [--slot N]",
      "read a pattern file and write its pattern (and parameters, where the format holds them) in the\n"
-     "      format of OUT's extension (.pat: ABL3) or --to",
+     "      format of OUT's extension (.pat: ABL3) or --to; says on standard error what the format loses\n"
+     "      (ABL2 holds no octaves, for one)",
      runPatternConvert},
 };
 
@@ -127,6 +133,8 @@ int run(int argc, char** argv) {
         if (std::any_of(arguments.begin(), arguments.end(), isHelp)) {
             printCommandUsage(stdout, command);
             std::printf("\n      %s\n", command.summary);
+            if (command.details)
+                command.details(stdout);
             return kExitOk;
         }
         const int status = command.run(arguments);
