@@ -32,12 +32,14 @@ def run_once(binary, pattern, cpu, min_time):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--rounds", type=int, default=5)
-    ap.add_argument("--filter", default=".")
+    # The whole text above: its first line alone stops mid-sentence.
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--rounds", type=int, default=5, help="rounds of one run per build (default 5)")
+    ap.add_argument("--filter", default=".", help="regular expression of the benchmarks to run (default: all)")
     ap.add_argument("--cpu", type=int, default=None, help="processor to pin every run to (taskset)")
     ap.add_argument("--min-time", type=float, default=0.2, help="seconds per benchmark and run")
-    ap.add_argument("binaries", nargs="+")
+    ap.add_argument("binaries", nargs="+", help="the same benchmark binary from two or more builds; the first is the "
+                    "base of the ratios")
     args = ap.parse_args()
     if len(args.binaries) < 2 or args.rounds < 1:
         ap.error("two or more benchmark binaries and at least one round")

@@ -120,7 +120,7 @@ std::string writeWholeFile(const std::string& path, const std::vector<std::uint8
     return out.error();
 }
 
-std::string unreadableReason(const std::string& path) {
+std::string unreadableReason(const std::string& path, bool emptyAllowed) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)
         return "cannot read " + path + ": " + std::strerror(errno);
@@ -128,7 +128,7 @@ std::string unreadableReason(const std::string& path) {
         return "cannot read " + path + ": it is a directory";
     if (!S_ISREG(st.st_mode))
         return "cannot read " + path + ": it is not a regular file";
-    if (st.st_size == 0)
+    if (st.st_size == 0 && !emptyAllowed)
         return "cannot read " + path + ": it is empty";
     if (access(path.c_str(), R_OK) != 0)
         return "cannot read " + path + ": " + std::strerror(errno);

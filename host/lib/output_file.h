@@ -58,7 +58,7 @@ constexpr bool needsRf64(std::uint64_t frames, int channels, std::size_t sampleB
 std::string writeWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // Why a file given to read can't be: missing, a directory, not a regular
-// file, empty; empty when it is a regular file with something in it.
-std::string unreadableReason(const std::string& path);
+// file, empty (unless that is allowed); empty when it can be read.
+std::string unreadableReason(const std::string& path, bool emptyAllowed = false);
 
 } // namespace korvane::host

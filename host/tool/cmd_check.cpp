@@ -1,6 +1,7 @@
 // check PLUGIN: the validation suite, one line per check with its figure.
 #include "host/check/check.h"
 #include "host/tool/commands.h"
+#include "host/tool/plugin_options.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,13 +15,10 @@ namespace {
 namespace check = host::check;
 
 bool parseNumber(const std::string& text, double low, double high, double& out) {
-    char* end = nullptr;
-    double v = std::strtod(text.c_str(), &end);
-    // Decimal only: strtod would also take hexadecimal and "inf".
-    if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string::npos || *end != '\0' ||
-        !(v >= low && v <= high))
+    const auto v = number(text);
+    if (!v || !(*v >= low && *v <= high))
         return false;
-    out = v;
+    out = *v;
     return true;
 }
 

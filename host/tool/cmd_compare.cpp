@@ -3,6 +3,7 @@
 // chain in different precisions agree this way, not byte for byte.
 #include "host/lib/output_file.h"
 #include "host/tool/commands.h"
+#include "host/tool/plugin_options.h"
 
 #include <sndfile.h>
 
@@ -78,12 +79,10 @@ int runCompare(const Arguments& arguments) {
         }
         if (i + 1 >= arguments.size())
             return fail(kExitUsage, "--tolerance needs a value");
-        const std::string& v = arguments[++i];
-        char* end = nullptr;
-        errno = 0;
-        tolerance = std::strtod(v.c_str(), &end);
-        if (v.empty() || errno != 0 || end != v.c_str() + v.size() || !(tolerance >= 0.0) || !std::isfinite(tolerance))
+        const auto v = number(arguments[++i]);
+        if (!v || !(*v >= 0.0))
             return fail(kExitInput, "--tolerance takes a number from 0");
+        tolerance = *v;
     }
     if (files.size() != 2)
         return fail(kExitUsage, "compare takes two sound files");

@@ -116,6 +116,8 @@ std::optional<int> midiValue(const std::string& word) {
 
 // An empty result means success; the notes come sorted by frame.
 std::string readNotes(const std::string& path, std::vector<TimedNote>& notes) {
+    if (std::string why = host::unreadableReason(path, true); !why.empty())
+        return why;
     std::ifstream in(path);
     if (!in)
         return "cannot read " + path;
