@@ -121,10 +121,10 @@ int runCheck(const Arguments& arguments) {
         std::printf("%s %-18s %s\n", r.skipped ? "SKIP" : r.passed ? "PASS" : "FAIL", r.name.c_str(), r.figure.c_str());
         std::fflush(stdout);
     });
-    std::printf("%zu of %zu checks passed", results.size() - std::size_t(failed + skipped), results.size());
+    // The line ends in "checks passed" either way: scripts look for it.
     if (skipped > 0)
-        std::printf(", %d skipped", skipped);
-    std::printf("\n");
+        std::printf("%d skipped, ", skipped);
+    std::printf("%zu of %zu checks passed\n", results.size() - std::size_t(failed + skipped), results.size());
     return failed == 0 && !results.empty() ? kExitOk : kExitFailure;
 }
 

@@ -68,6 +68,9 @@ Child start(const std::vector<std::string>& words, long fsize = -1, Env env = En
         // which the leak checker matches by its caller.
         if (const char* asan = std::getenv("ASAN_OPTIONS"))
             setenv("ASAN_OPTIONS", (std::string(asan) + ":fast_unwind_on_malloc=0").c_str(), 1);
+        // Under the leak checker, its list of suppressions used is no message of the tool's.
+        const char* lsan = std::getenv("LSAN_OPTIONS");
+        setenv("LSAN_OPTIONS", (std::string(lsan ? lsan : "") + ":print_suppressions=0").c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(KORVANE_HOST_TOOL)};
         for (const std::string& w : words)
             argv.push_back(const_cast<char*>(w.c_str()));
@@ -389,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(BadInput, ToolFiles, ::testing::Values(
     Case{"checkWithoutDisplay", {"check", "%P", "--only", "editor,midi-tempo"}, "out", Output::None, Limit::None, 0,
          nullptr, "SKIP editor", Env::NoDisplay},
     Case{"checkCountsSkips", {"check", "%P", "--only", "editor"}, "out", Output::None, Limit::None, 0, nullptr,
-         "0 of 1 checks passed, 1 skipped", Env::NoDisplay},
+         "1 skipped, 0 of 1 checks passed", Env::NoDisplay},
     Case{"checkResultName", {"check", "%P", "--only", "midi-tempo"}, "out", Output::None, Limit::None, 0, nullptr,
          "PASS midi-tempo"}),
     [](const auto& test) { return std::string(test.param.name); });
