@@ -215,8 +215,9 @@ std::string textProblem(const Bytes& bytes, bool abl3) {
     if (steps == 0)
         return "it holds no step lines";
     // The readers take no more than a pattern's 64 steps.
-    if (abl3 && steps < std::min<long>(count < 0 ? Pattern::kMaxSteps : count, Pattern::kMaxSteps))
-        return "it is cut short: it holds " + std::to_string(steps) + " of the " + std::to_string(count) +
+    const long wanted = std::min<long>(count < 0 ? Pattern::kMaxSteps : count, Pattern::kMaxSteps);
+    if (abl3 && steps < wanted)
+        return "it is cut short: it holds " + std::to_string(steps) + " of the " + std::to_string(wanted) +
                " steps its meta tag gives";
     return {};
 }
