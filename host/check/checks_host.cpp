@@ -112,13 +112,13 @@ void checkHostRecord(Context& context) {
     if (!plugin)
         return;
     if (!korvane_state::isKorvane(*plugin) || !(plugin->flags() & vst2::effFlagsHasEditor)) {
-        context.pass("host-record", "not Korvane: no import paths known");
+        context.skip("host-record", "not Korvane: no import paths known");
         return;
     }
     std::string why;
     auto window = ParentWindow::open(640, 480, why);
     if (!window) {
-        context.pass("host-record", "not opened: " + why);
+        context.skip("host-record", "not opened: " + why);
         return;
     }
     StandInChooser chooser;
