@@ -42,8 +42,8 @@ struct BlockModes {
 };
 
 void perSample(benchmark::State& state) {
-    state.counters["ns_per_sample"] = benchmark::Counter(
-        double(kBlock) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] =
+        benchmark::Counter(double(kBlock), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The resonant filter alone; the argument is the resonance in percent.
