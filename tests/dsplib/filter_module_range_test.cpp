@@ -239,22 +239,31 @@ TEST(FilterModuleRange, ResonanceAndFatnessAreHeldToTheirRange) {
 }
 
 TEST(FilterModuleRange, ANonFiniteInputSampleIsForgottenAfterItsBlock) {
-    for (int t = 0; t < IdolType_NBR_ELT; ++t) {
-        for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
-            FilterModule m;
-            m.set_type(IdolType(t));
-            m.set_reso(0.5);
-            std::vector<float> x = signals::noise(256, 5);
-            run(m, x.data(), 256);
-            x = signals::noise(256, 6);
-            x[100] = bad;
-            run(m, x.data(), 256);
-            for (int block = 0; block < 8; ++block) {
-                x = signals::noise(256, unsigned(7 + block));
-                run(m, x.data(), 256);
-                ASSERT_TRUE(all_finite(x.data(), 256)) << "type " << t << " input " << bad << " block " << block;
+    // Blocks of one chunk or less, and a bad sample late in its block, too:
+    // the next block still starts clean.
+    struct Where {
+        long len;
+        long at;
+    };
+    for (const Where w : {Where{256, 100}, Where{64, 32}, Where{256, 253}, Where{37, 35}}) {
+        for (int t = 0; t < IdolType_NBR_ELT; ++t) {
+            for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+                FilterModule m;
+                m.set_type(IdolType(t));
+                m.set_reso(0.5);
+                std::vector<float> x = signals::noise(w.len, 5);
+                run(m, x.data(), w.len);
+                x = signals::noise(w.len, 6);
+                x[std::size_t(w.at)] = bad;
+                run(m, x.data(), w.len);
+                for (int block = 0; block < 8; ++block) {
+                    x = signals::noise(w.len, unsigned(7 + block));
+                    run(m, x.data(), w.len);
+                    ASSERT_TRUE(all_finite(x.data(), w.len)) << "type " << t << " input " << bad << " block " << block
+                                                             << " of " << w.len << ", bad sample at " << w.at;
+                }
+                EXPECT_GT(peak(x.data(), w.len), 0.0f) << "type " << t;
             }
-            EXPECT_GT(peak(x.data(), 256), 0.0f) << "type " << t;
         }
     }
 }

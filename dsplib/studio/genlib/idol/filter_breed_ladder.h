@@ -159,6 +159,14 @@ void FilterBreedLadder<Filter>::process_piece(float* const* dst_arr, const float
     float* const tmp = _tmp_buf_ptr;
     for (int c = 0; c < _nbr_chn; ++c) {
         Filter& filter = _filter_arr[c];
+        // The ladder gets over a non-finite sample only a few samples into
+        // the next piece, which the downsampler would then carry through all
+        // of that piece: after one, it starts the next piece silent instead.
+        // The input is looked at first, as the output may overwrite it.
+        float probe = 0.0f;
+        for (long i = 0; i < n; ++i) {
+            probe += src_arr[c][pos_beg + i] * 0.0f;
+        }
         _upsampler.process_block_1ch(c, tmp, src_arr[c] + pos_beg, n);
         if (f1 == f0) {
             filter.process_block(tmp, 4 * n);
@@ -170,6 +178,12 @@ void FilterBreedLadder<Filter>::process_piece(float* const* dst_arr, const float
             filter.update_coef();
         }
         _downsampler.process_block_1ch(c, dst_arr[c] + pos_beg, tmp, n);
+        for (long i = 0; i < n; ++i) {
+            probe += dst_arr[c][pos_beg + i] * 0.0f;
+        }
+        if (probe != 0.0f) [[unlikely]] {
+            filter.clear_buffers();
+        }
     }
 }
 
