@@ -43,12 +43,14 @@ CMouseEventResult Button::onMouseDown(CPoint&, const CButtonState& buttons) {
             valueChanged();
         }
     }
+    // Before the gesture opens: a host may handle the release inside
+    // beginEdit.
+    if (buttons.getButtonState() == kRButton)
+        m_rightClickPending = true;
     // One gesture per press: another button pressed meanwhile opens none.
     if (!isEditing())
         beginEdit();
     invalid();
-    if (buttons.getButtonState() == kRButton)
-        m_rightClickPending = true;
     return kMouseEventHandled;
 }
 

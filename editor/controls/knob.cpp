@@ -101,16 +101,19 @@ void Knob::draw(CDrawContext* context) {
 }
 
 CMouseEventResult Knob::onMouseDown(CPoint& where, const CButtonState& buttons) {
+    const bool left = buttons.getButtonState() == kLButton;
+    // The drag starts before the gesture opens: a host may handle the
+    // release inside beginEdit, and then the drag is over.
+    if (left) {
+        m_mouseY = int(where.y - m_size.top);
+        m_dragging = true;
+    }
     // One gesture per press: another button pressed meanwhile opens none.
     if (!isEditing())
         beginEdit();
-    if (buttons.getButtonState() == kLButton) {
-        m_mouseY = int(where.y - m_size.top);
-        m_dragging = true;
-        if (buttons.getModifierState() == kControl) {
-            m_motion.reset();
-            report();
-        }
+    if (left && buttons.getModifierState() == kControl) {
+        m_motion.reset();
+        report();
     }
     invalid();
     return kMouseEventHandled;

@@ -119,6 +119,26 @@ TEST_F(ButtonTest, ARightClickCallsBackWithTheTagAndLeavesTheStateAlone) {
     EXPECT_EQ(calls.size(), 1u);
 }
 
+TEST_F(ButtonTest, ARightReleaseThatComesInsideBeginEditStillCallsBack) {
+    // A host that idles the window from its beginEdit: the release is
+    // handled before the press handler returns.
+    struct ReleaseOnBegin : IControlListener {
+        CFrame* frame = nullptr;
+        void valueChanged(CControl*) override {}
+        void controlBeginEdit(CControl*) override { kt::mouseUp(frame, kInside, kRButton); }
+    } host;
+    host.frame = w.f();
+    Button* b = make();
+    b->setListener(&host);
+    kt::mouseDown(w.f(), kInside, kRButton);
+    EXPECT_EQ(calls, std::vector<std::string>{"22 at 230,85"});
+    EXPECT_FALSE(b->isEditing());
+    // The next left click is only a click.
+    b->setListener(w.listener());
+    kt::click(w.f(), kInside, kLButton);
+    EXPECT_EQ(calls.size(), 1u);
+}
+
 TEST_F(ButtonTest, ADisabledButtonRefusesTheLeftButtonButNotTheRight) {
     Button* b = make();
     b->m_disabled = true;

@@ -159,6 +159,29 @@ TEST_F(KnobTest, ASecondButtonDuringADragOpensNoSecondGesture) {
     EXPECT_FALSE(knob->isEditing());
 }
 
+TEST_F(KnobTest, AReleaseThatComesInsideBeginEditEndsTheDrag) {
+    // A host that idles the window from its beginEdit: the release is
+    // handled before the press handler returns.
+    struct ReleaseOnBegin : IControlListener {
+        CFrame* frame = nullptr;
+        void valueChanged(CControl*) override {}
+        void controlBeginEdit(CControl*) override { kt::mouseUp(frame, CPoint(140, 200)); }
+    } host;
+    host.frame = w.f();
+    Knob* k = w.add(new Knob(CRect(109, 166, 173, 230), &host, 7, strip));
+    k->setValue(0.5f);
+    w.clearLog();
+    kt::mouseDown(w.f(), CPoint(140, 200), kLButton);
+    EXPECT_FALSE(k->isEditing());
+    const std::string gesture = w.logText();
+    // Later moves with the button held (a press that nothing took, dragged
+    // over the knob) move nothing.
+    kt::mouseMoved(w.f(), CPoint(140, 190), kLButton);
+    kt::mouseMoved(w.f(), CPoint(140, 160), kLButton);
+    EXPECT_EQ(w.logText(), gesture);
+    EXPECT_FLOAT_EQ(k->getValue(), 0.5f);
+}
+
 TEST_F(KnobTest, SetValueShowsTheHostValueAndRefusesWhatIsOutOfRange) {
     struct Case {
         float v;
