@@ -16,6 +16,9 @@ library=/usr/lib/ardour$version
 
 folder=$(install_bundle "$scratch/root")
 plugin=$folder/Korvane.so
+# Ardour trusts its scanner's cache only when the plug-in is older than it, to the second: a
+# plug-in linked in the second the cache is written would not be listed.
+touch -d "@$(($(date +%s) - 60))" "$plugin"
 home=$scratch/home
 config=$home/.config/ardour$version
 mkdir -p "$config"
