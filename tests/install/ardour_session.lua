@@ -4,6 +4,8 @@
 --   bank PLUGIN FOLDER LABEL I=V.. loads the preset LABEL (a bank file as a chunk preset) and reads
 --                                  every parameter back: Ardour's control against the plug-in's value,
 --                                  and the listed ones against the values the bank holds
+--   save PLUGIN FOLDER             saves the session with the track, for Ardour's GUI to open; prints
+--                                  the ids of the track and of the plug-in
 local mode, plugin, folder, seconds = arg[1], arg[2], arg[3], tonumber(arg[4])
 local silent_db = -40
 
@@ -43,6 +45,14 @@ local tracks = session:new_midi_track(midi, stereo, false, info, nil, nil, 1, "K
 check(tracks:size() == 1, "no MIDI track")
 local track = tracks:front()
 check(not track:nth_plugin(0):isnil() and track:nth_plugin(0):display_name() == "Korvane", "Korvane is not on the track")
+
+if mode == "save" then
+    check(session:save_state("", false, false, false, false, false) == 0, "the session was not saved")
+    print(string.format("ids: route %s plug-in %s", track:to_stateful():id():to_s(),
+        track:nth_plugin(0):to_stateful():id():to_s()))
+    close_session()
+    return
+end
 
 if mode == "bank" then
     local insert = track:nth_plugin(0):to_insert()
