@@ -10,8 +10,8 @@ gui=$(command -v "ardour$version" || command -v ardour || true)
 if [ -z "$gui" ] || ! ls "$library"/ardour-"$version".* >/dev/null 2>&1; then
     skip "Ardour's GUI (ardour$version) is not installed"
 fi
-for tool in xvfb-run openbox xdotool xwininfo xprop perl base64 od; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh lists its package)"
+for program in xvfb-run openbox xdotool xwininfo xprop perl base64 od; do
+    command -v "$program" >/dev/null || fail "$program is not installed (scripts/deps.sh lists its package)"
 done
 tool=$build/host/korvane-host
 [ -x "$tool" ] || fail "$tool was not built"
