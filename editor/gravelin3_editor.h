@@ -12,6 +12,7 @@
 #include "editor/editor_mailbox.h"
 #include "editor/import_export.h"
 #include "editor/pattern_browser.h"
+#include "engine/editor_link.h"
 #include "platform/gui/aeffguieditor.h"
 #include "platform/gui/ccontrol.h"
 
@@ -49,7 +50,7 @@ class COptionMenu;
 class CViewContainer;
 } // namespace VSTGUI
 
-class Gravelin3Editor : public VSTGUI::AEffGUIEditor, public VSTGUI::IControlListener {
+class Gravelin3Editor : public VSTGUI::AEffGUIEditor, public VSTGUI::IControlListener, public EditorLink {
 public:
     static constexpr int kWidth = 621;
     static constexpr int kHeight = 437;
@@ -72,10 +73,10 @@ public:
     void endEdit(int32_t index) override;
 
     // Engine to editor, any thread.
-    void updateDisplay(bool onlySteps);
-    void processStep(int step);
-    void sendMidiMessage(int status, int data1, int data2);
-    void updateDistoParamText(int type);
+    void updateDisplay(bool onlySteps) override;
+    void processStep(int step) override;
+    void sendMidiMessage(int status, int data1, int data2) override;
+    void updateDistoParamText(int type) override;
 
     // UI thread.
     void processChangeSyncMode();
@@ -123,9 +124,7 @@ public:
     VSTGUI::CControl* controlOf(int index) const;
     int currentBar() const { return m_currentBar; }
 
-    // Raised by the engine whenever the sync type parameter takes a new
-    // value, and by open; consumed by idle.
-    std::atomic<bool> m_syncModeChanged{false};
+    // m_syncModeChanged (EditorLink) is also raised by open; idle consumes it.
 
 private:
     friend struct EditorLayout;

@@ -1,6 +1,5 @@
 #include "engine/korvane.h"
 
-#include "editor/gravelin3_editor.h"
 #include "engine/dsp/voice_tables.h"
 
 #include <cmath>
@@ -20,10 +19,6 @@ bool validRate(float rate) {
 }
 
 } // namespace
-
-vst2::AudioEffect* createEffectInstance(vst2::HostCallback audioMaster) {
-    return new Korvane(audioMaster);
-}
 
 Korvane::Korvane(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster, 1, kNumParams) {
     if (audioMaster) {
@@ -114,8 +109,6 @@ Korvane::Korvane(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaste
     m_downsampler.set_nbr_chn(1);
 
     m_importLock = true;
-
-    m_editor = new Gravelin3Editor(this);
 }
 
 Korvane::~Korvane() {

@@ -41,6 +41,7 @@
 #include "engine/dsp/upsampler4x.h"
 #include "engine/dsp/valve.h"
 #include "engine/dsp/voice_filter.h"
+#include "engine/editor_link.h"
 #include "engine/midi_in.h"
 #include "engine/midi_out.h"
 #include "engine/model/song.h"
@@ -55,8 +56,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-class Gravelin3Editor;
 
 class Korvane : public vst2::AudioEffectX {
     // ---------------------------------------------------------------- korvane.cpp
@@ -105,7 +104,9 @@ public:
     Song* m_song = nullptr;
     std::atomic<Pattern*> m_currentPattern{nullptr};
     Pattern* m_clipboard = nullptr;
-    Gravelin3Editor* m_editor = nullptr;
+    // The window, when the plug-in has one (set by whoever makes it; the
+    // AudioEffect base owns and deletes it).
+    EditorLink* m_editor = nullptr;
     std::atomic<bool> m_randomizeRequested{false};
 
     std::atomic<bool> m_importLock{true};
@@ -566,6 +567,3 @@ public:
 private:
     std::vector<std::uint8_t> m_chunk; // what getChunk handed out last
 };
-
-// The factory the entry point calls (korvane.cpp).
-vst2::AudioEffect* createEffectInstance(vst2::HostCallback audioMaster);

@@ -1,6 +1,5 @@
 // MIDI input: records what the host sends for the coming block. Nothing
 // sounds here; the renderers and step recording read what is left behind.
-#include "editor/gravelin3_editor.h"
 #include "engine/korvane.h"
 
 #include <algorithm>

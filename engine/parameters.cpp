@@ -1,7 +1,6 @@
 // Host parameters: value conversion into engine state, and their texts.
 // Conversions that take a ceiling or truncate run in single precision so a
 // value read back through getParameter sets the same count again.
-#include "editor/gravelin3_editor.h"
 #include "engine/korvane.h"
 #include "engine/pattern_retire.h"
 

@@ -1,7 +1,6 @@
 // Pattern operations: clear, copy and paste, transpose, shift and the
 // randomisers. All run on the UI side except processRandomize(-1), which the
 // render loop calls at a block start for a deferred request.
-#include "editor/gravelin3_editor.h"
 #include "engine/korvane.h"
 #include "engine/pattern_random.h"
 

@@ -1,6 +1,5 @@
 // Handing whole patterns to the slots. A replaced pattern may be the one the
 // audio thread is playing, so it is retired rather than freed.
-#include "editor/gravelin3_editor.h"
 #include "engine/korvane.h"
 
 bool Korvane::patternInUse(const Pattern* pattern) const {

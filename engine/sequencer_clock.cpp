@@ -1,7 +1,6 @@
 // The pattern-driven renderer: the sequencer's clock. It follows the host
 // transport or the internal clock, switches patterns at their sync points,
 // starts steps, sends their notes out and has the voice render behind it.
-#include "editor/gravelin3_editor.h"
 #include "engine/voice_chain.h"
 
 #include <algorithm>

@@ -4,7 +4,6 @@
 // The audio thread owns the play position (m_play). Other threads change
 // only single flags and pointers and leave whole sequences of changes to the
 // audio thread as requests it applies at its next block start.
-#include "editor/gravelin3_editor.h"
 #include "engine/korvane.h"
 #include "engine/pattern_retire.h"
 

@@ -1,6 +1,5 @@
 // The own pattern file (".303"): magic "gvl3patt", the steps, the name and
 // optionally the parameter values.
-#include "editor/gravelin3_editor.h"
 #include "engine/files/file_io.h"
 #include "engine/korvane.h"
 

@@ -1,6 +1,5 @@
 // State chunk: the 29 parameter values and the pattern records, packed
 // little-endian. Bank files hold the same bytes.
-#include "editor/gravelin3_editor.h"
 #include "engine/files/file_io.h"
 #include "engine/korvane.h"
 

@@ -4,7 +4,6 @@
 // The readers below collect a tune line's settings in order; the caller
 // applies them, then places the pattern. A file that a later line rejects
 // changes nothing, its tune line included.
-#include "editor/gravelin3_editor.h"
 #include "engine/files/file_io.h"
 #include "engine/korvane.h"
 

@@ -1,6 +1,5 @@
 // "Phoscyon" XML patterns (".phptr"): a "Pattern" element with its step
 // elements, read and written through tinyxml2.
-#include "editor/gravelin3_editor.h"
 #include "engine/files/file_io.h"
 #include "engine/korvane.h"
 

@@ -10,6 +10,15 @@ using testing_support::makeEngine;
 
 namespace {
 
+// A window that takes every call and keeps only the flag the engine raises.
+struct SilentEditor : EditorLink {
+    void setParameter(int32_t, float) override {}
+    void updateDisplay(bool) override {}
+    void processStep(int) override {}
+    void sendMidiMessage(int, int, int) override {}
+    void updateDistoParamText(int) override {}
+};
+
 struct ParamCase {
     int index;
     const char* name;
@@ -242,12 +251,14 @@ TEST(Parameters, FlagsRaisedOnlyOnChange) {
     k->setParameter(kDisto, 0.7f);
     EXPECT_FALSE(k->m_distoSwitched);
 
-    k->m_editor->m_syncModeChanged = false;
+    SilentEditor editor;
+    k->m_editor = &editor;
     k->setParameter(kSyncType, 0.0f); // equals the stored value: nothing at all
-    EXPECT_FALSE(k->m_editor->m_syncModeChanged);
+    EXPECT_FALSE(editor.m_syncModeChanged);
     k->setParameter(kSyncType, 0.1f);
-    EXPECT_TRUE(k->m_editor->m_syncModeChanged);
+    EXPECT_TRUE(editor.m_syncModeChanged);
     EXPECT_EQ(k->m_syncType, kSyncHost);
+    k->m_editor = nullptr;
 }
 
 TEST(Parameters, SyncTypeTransitions) {

@@ -1,7 +1,6 @@
 // A Korvane built the way a host builds it, with a minimal host callback.
 #pragma once
 
-#include "editor/gravelin3_editor.h"
 #include "engine/korvane.h"
 
 #include <cstdint>

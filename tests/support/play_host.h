@@ -3,7 +3,6 @@
 // over is kept with its absolute frame.
 #pragma once
 
-#include "editor/gravelin3_editor.h"
 #include "engine/korvane.h"
 #include "tests/support/host_callback_flag.h"
 

@@ -5,6 +5,7 @@
 #include "editor/gravelin3_editor.h"
 #include "engine/korvane.h"
 #include "platform/gui/testing.h"
+#include "plugin/instance.h"
 #include "tests/support/engine_fixture.h"
 
 #include <cstdint>
@@ -33,7 +34,7 @@ public:
         VSTGUI::setResourcesFolder(KORVANE_RESOURCES_DIR);
         effect.reset(createEffectInstance(host.callback()));
         engine = static_cast<Korvane*>(effect.get());
-        editor = engine->m_editor;
+        editor = static_cast<Gravelin3Editor*>(engine->m_editor);
         if (before)
             before(*engine);
         if (open)

@@ -1,5 +1,5 @@
 // The plug-in's one exported symbol.
-#include "engine/korvane.h"
+#include "plugin/instance.h"
 
 extern "C" __attribute__((visibility("default"))) vst2::AEffect* VSTPluginMain(vst2::HostCallback audioMaster) {
     if (!audioMaster || audioMaster(nullptr, vst2::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
