@@ -12,6 +12,7 @@
 #include "editor/controls/switch.h"
 #include "editor/controls/touch_display.h"
 #include "editor/editor_fonts.h"
+#include "platform/gui/cframe.h"
 #include "platform/gui/coptionmenu.h"
 #include "platform/gui/ctextlabel.h"
 #include "platform/gui/cviewcontainer.h"

@@ -14,7 +14,7 @@
 #include "editor/pattern_browser.h"
 #include "engine/editor_link.h"
 #include "platform/gui/aeffguieditor.h"
-#include "platform/gui/ccontrol.h"
+#include "platform/gui/control_listener.h"
 
 #include <array>
 #include <atomic>
@@ -46,6 +46,7 @@ enum class MenuKind;
 }
 
 namespace VSTGUI {
+class CControl;
 class COptionMenu;
 class CViewContainer;
 } // namespace VSTGUI

@@ -4,7 +4,7 @@
 // gestures reach the host as audioMasterBeginEdit / audioMasterEndEdit.
 #pragma once
 
-#include "platform/gui/cframe.h"
+#include "platform/gui/editor_interface.h"
 #include "platform/vst2/aeffeditor.h"
 #include "platform/vst2/audioeffect.h"
 

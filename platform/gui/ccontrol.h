@@ -2,20 +2,10 @@
 // made by the user.
 #pragma once
 
+#include "platform/gui/control_listener.h"
 #include "platform/gui/cview.h"
 
 namespace VSTGUI {
-
-class CControl;
-
-class IControlListener {
-public:
-    virtual ~IControlListener() = default;
-    virtual void valueChanged(CControl* control) = 0;
-    virtual int32_t controlModifierClicked(CControl* /*control*/, CButtonState /*buttons*/) { return 0; }
-    virtual void controlBeginEdit(CControl* /*control*/) {}
-    virtual void controlEndEdit(CControl* /*control*/) {}
-};
 
 class CControl : public CView {
 public:

@@ -1,5 +1,7 @@
 #include "platform/gui/aeffguieditor.h"
 
+#include "platform/gui/cframe.h"
+
 namespace VSTGUI {
 
 int32_t AEffGUIEditor::knobMode = kCircularMode;
