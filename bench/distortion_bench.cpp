@@ -1,8 +1,8 @@
+#include "dsplib/studio/genlib/downsampler4x.h"
+#include "dsplib/studio/genlib/upsampler4x.h"
 #include "engine/dsp/clipper12.h"
 #include "engine/dsp/cruncher.h"
-#include "engine/dsp/downsampler4x.h"
 #include "engine/dsp/overdrive.h"
-#include "engine/dsp/upsampler4x.h"
 #include "engine/dsp/valve.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 
 #include "bench/dsplib_bench.h"
 
-#include "engine/dsp/aligned_array.h"
+#include "dsplib/aligned_array.h"
 
 // The three ladder breeds side by side: one channel at 44100 Hz, 512
 // samples per iteration in chunks of 64; per_sample is per base-rate

@@ -2,7 +2,7 @@
 
 #include "bench/dsplib_bench.h"
 
-#include "engine/dsp/aligned_array.h"
+#include "dsplib/aligned_array.h"
 
 // What the module adds: one call over 512 samples against the same breed
 // driven directly in chunks of 64, at 44100 Hz; per_sample is per sample.

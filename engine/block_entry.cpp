@@ -3,7 +3,7 @@
 // delay and the master volume (output_stage.cpp).
 #include "engine/korvane.h"
 
-#include "engine/dsp/flush_denormals_scope.h"
+#include "dsplib/archi/flush_denormals_scope.h"
 
 #include <algorithm>
 #include <cmath>

@@ -29,16 +29,16 @@
 // member that crosses threads is an atomic.
 #pragma once
 
+#include "dsplib/studio/genlib/downsampler4x.h"
+#include "dsplib/studio/genlib/upsampler4x.h"
 #include "engine/dsp/clipper12.h"
 #include "engine/dsp/cruncher.h"
 #include "engine/dsp/delay.h"
-#include "engine/dsp/downsampler4x.h"
 #include "engine/dsp/iir.h"
 #include "engine/dsp/oscillator.h"
 #include "engine/dsp/overdrive.h"
 #include "engine/dsp/param_smooth.h"
 #include "engine/dsp/take_request.h"
-#include "engine/dsp/upsampler4x.h"
 #include "engine/dsp/valve.h"
 #include "engine/dsp/voice_filter.h"
 #include "engine/editor_link.h"

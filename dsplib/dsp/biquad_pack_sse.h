@@ -1,7 +1,7 @@
 #pragma once
 
+#include "dsplib/aligned_array.h"
 #include "dsplib/archi/vect128_mem_op_unalign.h"
-#include "engine/dsp/aligned_array.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "dsplib/dsp/filter_moog_sse.h"
 
-#include "engine/dsp/flush_denormals_scope.h"
+#include "dsplib/archi/flush_denormals_scope.h"
 
 #include <bit>
 #include <cmath>

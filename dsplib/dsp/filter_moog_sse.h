@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/flush_denormals_scope.h"
+#include "dsplib/archi/flush_denormals_scope.h"
 
 #include <xmmintrin.h>
 

@@ -1,6 +1,6 @@
 #include "dsplib/studio/genlib/upsampler16x.h"
 
-#include "engine/dsp/flush_denormals_scope.h"
+#include "dsplib/archi/flush_denormals_scope.h"
 
 namespace ohm::studio::genlib {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/dsp/flush_denormals_scope.h"
+#include "dsplib/archi/flush_denormals_scope.h"
 #include "engine/dsp/iir.h"
 #include "engine/dsp/voice_clip.h"
 #include "engine/dsp/voice_filter.h"

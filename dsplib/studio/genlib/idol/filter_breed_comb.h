@@ -1,10 +1,10 @@
 #pragma once
 
+#include "dsplib/aligned_array.h"
 #include "dsplib/archi/vect128_mem_op_unalign.h"
 #include "dsplib/dsp/biquad_pack_sse.h"
 #include "dsplib/studio/genlib/idol/comb_channel.h"
 #include "dsplib/studio/genlib/idol/filter_breed_interface.h"
-#include "engine/dsp/aligned_array.h"
 
 namespace ohm::studio::genlib::idol {
 

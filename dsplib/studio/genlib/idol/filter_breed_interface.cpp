@@ -1,6 +1,6 @@
 #include "dsplib/studio/genlib/idol/filter_breed_interface.h"
 
-#include "engine/dsp/flush_denormals_scope.h"
+#include "dsplib/archi/flush_denormals_scope.h"
 
 #include <cmath>
 

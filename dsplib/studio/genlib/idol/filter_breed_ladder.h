@@ -1,10 +1,10 @@
 #pragma once
 
+#include "dsplib/aligned_array.h"
 #include "dsplib/dsp/inertia_lin.h"
+#include "dsplib/studio/genlib/downsampler4x.h"
 #include "dsplib/studio/genlib/idol/filter_breed_interface.h"
-#include "engine/dsp/aligned_array.h"
-#include "engine/dsp/downsampler4x.h"
-#include "engine/dsp/upsampler4x.h"
+#include "dsplib/studio/genlib/upsampler4x.h"
 
 namespace ohm::studio::genlib::idol {
 

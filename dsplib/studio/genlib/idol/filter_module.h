@@ -1,11 +1,11 @@
 #pragma once
 
+#include "dsplib/aligned_array.h"
 #include "dsplib/studio/genlib/idol/filter_breed_biquad.h"
 #include "dsplib/studio/genlib/idol/filter_breed_comb.h"
 #include "dsplib/studio/genlib/idol/filter_breed_moog_classic.h"
 #include "dsplib/studio/genlib/idol/filter_breed_squeezer.h"
 #include "dsplib/studio/genlib/idol/idol_type.h"
-#include "engine/dsp/aligned_array.h"
 
 namespace ohm::studio::genlib::idol {
 

@@ -1,4 +1,4 @@
-#include "engine/dsp/upsampler4x.h"
+#include "dsplib/studio/genlib/upsampler4x.h"
 
 namespace ohm::studio::genlib {
 

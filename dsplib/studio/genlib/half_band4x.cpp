@@ -1,4 +1,4 @@
-#include "engine/dsp/half_band4x.h"
+#include "dsplib/studio/genlib/half_band4x.h"
 
 #include "platform/hiir/PolyphaseIir2Designer.h"
 

@@ -1,5 +1,5 @@
-#include "engine/dsp/downsampler4x.h"
-#include "engine/dsp/upsampler4x.h"
+#include "dsplib/studio/genlib/downsampler4x.h"
+#include "dsplib/studio/genlib/upsampler4x.h"
 
 #include "platform/hiir/PolyphaseIir2Designer.h"
 

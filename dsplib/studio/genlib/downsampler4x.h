@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/half_band4x.h"
+#include "dsplib/studio/genlib/half_band4x.h"
 
 namespace ohm::studio::genlib {
 

@@ -1,4 +1,4 @@
-#include "engine/dsp/downsampler4x.h"
+#include "dsplib/studio/genlib/downsampler4x.h"
 
 namespace ohm::studio::genlib {
 
