@@ -62,7 +62,7 @@ std::span<const EditorLayout::Row> EditorLayout::rows() {
     // clang-format off
     static const Row kRows[] = {
     // Top row.
-    {.kind = L::Kind::Knob, .left = 16, .top = 16, .tag = 0, .images = {kSmallKnob}, .defaultValue = 100, .store = store<&E::m_volumeKnob>},
+    {.kind = L::Kind::Knob, .left = 16, .top = 16, .tag = kVolume, .images = {kSmallKnob}, .defaultValue = 100, .store = store<&E::m_volumeKnob>},
     {.kind = L::Kind::Panel, .left = 86, .top = 12, .right = 197, .bottom = 46, .images = {"patterndisplay.png"}},
     {.kind = L::Kind::TouchDisplay, .left = 0, .top = 0, .right = 111, .bottom = 34, .font = L::Font::Display, .colour = kOrange, .flags = L::kInPanel, .store = store<&E::m_patternNameDisplay>},
     {.kind = L::Kind::LogoMenu, .left = 210, .top = 10, .right = 241, .bottom = 41, .tag = 0, .images = {"LOGO KV 41x41 orange.png", "LOGO KV 41x41 orange.png"}, .store = store<&E::m_logoMenu>},
@@ -71,36 +71,36 @@ std::span<const EditorLayout::Row> EditorLayout::rows() {
     {.kind = L::Kind::PushButton, .left = 320, .top = 10, .right = 355, .bottom = 45, .tag = 0, .images = transport("play orange border.png", "play orange border1.png", "play orange border2.png"), .flags = L::kToggle | L::kLatched, .store = store<&E::m_playButton>, .press = &E::internalPlay},
     {.kind = L::Kind::PushButton, .left = 260, .top = 10, .right = 295, .bottom = 45, .tag = 0, .images = transport("backward orange border.png", "backward orange border1.png", "backward orange border2.png"), .store = store<&E::m_previousButton>, .press = &E::previousPattern},
     {.kind = L::Kind::PushButton, .left = 290, .top = 10, .right = 325, .bottom = 45, .tag = 0, .images = transport("new rec.png", "new rec1.png", "new rec2.png"), .flags = L::kToggle | L::kLocked | L::kNoEditor, .store = store<&E::m_recIndicator>},
-    {.kind = L::Kind::Switch, .left = 440, .top = 8, .right = 452, .bottom = 44, .tag = 26, .images = {"switch1.png"}, .maximum = 3, .store = store<&E::m_syncTypeSwitch>},
+    {.kind = L::Kind::Switch, .left = 440, .top = 8, .right = 452, .bottom = 44, .tag = kSyncType, .images = {"switch1.png"}, .maximum = 3, .store = store<&E::m_syncTypeSwitch>},
     // 46 px wide, not 40: "host sync" in the bundle's face needs 42.
-    {.kind = L::Kind::SyncLabel, .left = 455, .top = 2, .right = 501, .bottom = 18, .tag = 0, .text = "host sync", .font = L::Font::Label, .colour = kGrey210, .store = storeAt<&E::m_syncLabels>},
-    {.kind = L::Kind::SyncLabel, .left = 455, .top = 16, .right = 501, .bottom = 32, .tag = 1, .text = "internal", .font = L::Font::Label, .colour = kGrey210, .store = storeAt<&E::m_syncLabels>},
-    {.kind = L::Kind::SyncLabel, .left = 455, .top = 30, .right = 501, .bottom = 46, .tag = 2, .text = "midi in", .font = L::Font::Label, .colour = kGrey210, .store = storeAt<&E::m_syncLabels>},
-    {.kind = L::Kind::SpinBox, .left = 548, .top = 24, .right = 608, .bottom = 48, .tag = 27, .images = {"arrowup.png", "arrowdown.png"}, .font = L::Font::Display, .colour = kTempoOrange, .defaultValue = 120, .minimum = 40, .maximum = 300, .store = store<&E::m_tempoBox>},
+    {.kind = L::Kind::SyncLabel, .left = 455, .top = 2, .right = 501, .bottom = 18, .tag = kSyncHost, .text = "host sync", .font = L::Font::Label, .colour = kGrey210, .store = storeAt<&E::m_syncLabels>},
+    {.kind = L::Kind::SyncLabel, .left = 455, .top = 16, .right = 501, .bottom = 32, .tag = kSyncInternal, .text = "internal", .font = L::Font::Label, .colour = kGrey210, .store = storeAt<&E::m_syncLabels>},
+    {.kind = L::Kind::SyncLabel, .left = 455, .top = 30, .right = 501, .bottom = 46, .tag = kSyncMidi, .text = "midi in", .font = L::Font::Label, .colour = kGrey210, .store = storeAt<&E::m_syncLabels>},
+    {.kind = L::Kind::SpinBox, .left = 548, .top = 24, .right = 608, .bottom = 48, .tag = kIntBpm, .images = {"arrowup.png", "arrowdown.png"}, .font = L::Font::Display, .colour = kTempoOrange, .defaultValue = 120, .minimum = 40, .maximum = 300, .store = store<&E::m_tempoBox>},
     {.kind = L::Kind::Label, .left = 19, .top = 2, .right = 65, .bottom = 22, .text = "VOLUME", .font = L::Font::Label},
     {.kind = L::Kind::Label, .left = 554, .top = 2, .right = 604, .bottom = 21, .text = "TEMPO", .font = L::Font::Label},
     // Patterns.
     {.kind = L::Kind::PatternSelector},
     {.kind = L::Kind::Label, .left = 20, .top = 76, .right = 111, .bottom = 96, .text = "PATTERNS", .font = L::Font::Label},
     {.kind = L::Kind::Label, .left = 130, .top = 76, .right = 161, .bottom = 96, .text = "STEPS", .font = L::Font::Label},
-    {.kind = L::Kind::SpinBox, .left = 120, .top = 95, .right = 171, .bottom = 116, .tag = 10, .images = {"smallarrowup.png", "smallarrowdown.png"}, .font = L::Font::Label, .colour = kTempoOrange, .defaultValue = 16, .minimum = 1, .maximum = 16, .store = store<&E::m_stepsBox>},
+    {.kind = L::Kind::SpinBox, .left = 120, .top = 95, .right = 171, .bottom = 116, .tag = kNbStep, .images = {"smallarrowup.png", "smallarrowdown.png"}, .font = L::Font::Label, .colour = kTempoOrange, .defaultValue = 16, .minimum = 1, .maximum = 16, .store = store<&E::m_stepsBox>},
     {.kind = L::Kind::IconLabel, .left = 120, .top = 118, .right = 171, .bottom = 136, .images = {"piano2.png"}, .text = ""},
-    {.kind = L::Kind::Button, .left = 170, .top = 119, .right = 186, .bottom = 135, .tag = 28, .images = kBlueSet, .store = store<&E::m_recordButton>},
+    {.kind = L::Kind::Button, .left = 170, .top = 119, .right = 186, .bottom = 135, .tag = kRecPatt, .images = kBlueSet, .store = store<&E::m_recordButton>},
     // Distortion.
-    {.kind = L::Kind::Knob, .left = 274, .top = 93, .tag = 25, .images = {kSmallKnob}, .defaultValue = 50, .flags = L::kShortByOne, .store = store<&E::m_distParam2Knob>},
-    {.kind = L::Kind::Knob, .left = 206, .top = 93, .tag = 24, .images = {kSmallKnob}, .defaultValue = 50, .store = store<&E::m_distParam1Knob>},
-    {.kind = L::Kind::Button, .left = 222, .top = 77, .right = 238, .bottom = 93, .tag = 22, .images = kBlueSet, .store = store<&E::m_distoButton>, .rightClick = &E::showDistoSelector},
+    {.kind = L::Kind::Knob, .left = 274, .top = 93, .tag = kDistParam2, .images = {kSmallKnob}, .defaultValue = 50, .flags = L::kShortByOne, .store = store<&E::m_distParam2Knob>},
+    {.kind = L::Kind::Knob, .left = 206, .top = 93, .tag = kDistParam1, .images = {kSmallKnob}, .defaultValue = 50, .store = store<&E::m_distParam1Knob>},
+    {.kind = L::Kind::Button, .left = 222, .top = 77, .right = 238, .bottom = 93, .tag = kDisto, .images = kBlueSet, .store = store<&E::m_distoButton>, .rightClick = &E::showDistoSelector},
     {.kind = L::Kind::Label, .left = 238, .top = 76, .right = 299, .bottom = 96, .text = "DISTORSION", .font = L::Font::Label},
     {.kind = L::Kind::Label, .left = 216, .top = 147, .right = 247, .bottom = 167, .text = "DRIVE", .font = L::Font::Label},
     {.kind = L::Kind::TouchDisplay, .left = 277, .top = 147, .right = 319, .bottom = 167, .text = "Dry/Wet|SCREAM| |THRSLD", .font = L::Font::Label, .store = store<&E::m_distParam2Caption>},
     // Delay.
-    {.kind = L::Kind::Knob, .left = 410, .top = 93, .tag = 18, .images = {kSmallKnob}, .defaultValue = 50, .store = store<&E::m_delayTimeKnob>},
-    {.kind = L::Kind::Knob, .left = 343, .top = 93, .tag = 19, .images = {kSmallKnob}, .defaultValue = 40, .store = store<&E::m_delayVolumeKnob>},
-    {.kind = L::Kind::Knob, .left = 473, .top = 93, .tag = 20, .images = {kSmallKnob}, .defaultValue = 30, .store = store<&E::m_delayFeedbackKnob>},
-    {.kind = L::Kind::Knob, .left = 534, .top = 93, .tag = 21, .images = {kSmallKnob}, .defaultValue = 50, .store = store<&E::m_delayFilterKnob>},
-    {.kind = L::Kind::Button, .left = 537, .top = 77, .right = 553, .bottom = 93, .tag = 16, .images = kBlueSet, .store = store<&E::m_delaySyncButton>},
-    {.kind = L::Kind::Button, .left = 344, .top = 77, .right = 360, .bottom = 93, .tag = 15, .images = kBlueSet, .store = store<&E::m_delayButton>},
-    {.kind = L::Kind::Button, .left = 424, .top = 77, .right = 440, .bottom = 93, .tag = 17, .images = kBlueSet, .store = store<&E::m_delayPingButton>},
+    {.kind = L::Kind::Knob, .left = 410, .top = 93, .tag = kDelayTime, .images = {kSmallKnob}, .defaultValue = 50, .store = store<&E::m_delayTimeKnob>},
+    {.kind = L::Kind::Knob, .left = 343, .top = 93, .tag = kDelayVolume, .images = {kSmallKnob}, .defaultValue = 40, .store = store<&E::m_delayVolumeKnob>},
+    {.kind = L::Kind::Knob, .left = 473, .top = 93, .tag = kDelayFeedback, .images = {kSmallKnob}, .defaultValue = 30, .store = store<&E::m_delayFeedbackKnob>},
+    {.kind = L::Kind::Knob, .left = 534, .top = 93, .tag = kDelayFilter, .images = {kSmallKnob}, .defaultValue = 50, .store = store<&E::m_delayFilterKnob>},
+    {.kind = L::Kind::Button, .left = 537, .top = 77, .right = 553, .bottom = 93, .tag = kDelaySync, .images = kBlueSet, .store = store<&E::m_delaySyncButton>},
+    {.kind = L::Kind::Button, .left = 344, .top = 77, .right = 360, .bottom = 93, .tag = kDelayOn, .images = kBlueSet, .store = store<&E::m_delayButton>},
+    {.kind = L::Kind::Button, .left = 424, .top = 77, .right = 440, .bottom = 93, .tag = kDelayPing, .images = kBlueSet, .store = store<&E::m_delayPingButton>},
     {.kind = L::Kind::Label, .left = 360, .top = 76, .right = 391, .bottom = 96, .text = "DELAY", .font = L::Font::Label},
     {.kind = L::Kind::Label, .left = 441, .top = 76, .right = 502, .bottom = 96, .text = "PING PONG", .font = L::Font::Label},
     {.kind = L::Kind::Label, .left = 554, .top = 76, .right = 585, .bottom = 96, .text = "SYNC", .font = L::Font::Label},
@@ -109,15 +109,15 @@ std::span<const EditorLayout::Row> EditorLayout::rows() {
     {.kind = L::Kind::Label, .left = 472, .top = 147, .right = 523, .bottom = 167, .text = "FEEDBACK", .font = L::Font::Label},
     {.kind = L::Kind::Label, .left = 544, .top = 147, .right = 575, .bottom = 167, .text = "FILTER", .font = L::Font::Label},
     // Voice.
-    {.kind = L::Kind::Knob, .left = 9, .top = 166, .tag = 2, .images = {kBigKnob}, .defaultValue = 50, .store = store<&E::m_tuneKnob>},
-    {.kind = L::Kind::Knob, .left = 74, .top = 166, .tag = 3, .images = {kBigKnob}, .defaultValue = 25, .store = store<&E::m_cutoffKnob>},
-    {.kind = L::Kind::Knob, .left = 138, .top = 166, .tag = 4, .images = {kBigKnob}, .defaultValue = 100, .store = store<&E::m_resonanceKnob>},
-    {.kind = L::Kind::Knob, .left = 201, .top = 166, .tag = 5, .images = {kBigKnob}, .defaultValue = 50, .store = store<&E::m_envModKnob>},
-    {.kind = L::Kind::Knob, .left = 269, .top = 166, .tag = 6, .images = {kBigKnob}, .defaultValue = 50, .store = store<&E::m_decayKnob>},
-    {.kind = L::Kind::Knob, .left = 338, .top = 166, .tag = 7, .images = {kBigKnob}, .defaultValue = 100, .store = store<&E::m_accentKnob>},
-    {.kind = L::Kind::Knob, .left = 405, .top = 166, .tag = 8, .images = {kBigKnob}, .defaultValue = 50, .store = store<&E::m_gateKnob>},
-    {.kind = L::Kind::Knob, .left = 467, .top = 166, .tag = 9, .images = {kBigKnob}, .defaultValue = 0, .store = store<&E::m_grooveKnob>},
-    {.kind = L::Kind::Button, .left = 558, .top = 180, .right = 593, .bottom = 215, .tag = 1, .images = {"Sawtooth border.png", "orange border1.png", "square orange border.fw.png"}, .store = store<&E::m_waveformButton>},
+    {.kind = L::Kind::Knob, .left = 9, .top = 166, .tag = kTuning, .images = {kBigKnob}, .defaultValue = 50, .store = store<&E::m_tuneKnob>},
+    {.kind = L::Kind::Knob, .left = 74, .top = 166, .tag = kCutOff, .images = {kBigKnob}, .defaultValue = 25, .store = store<&E::m_cutoffKnob>},
+    {.kind = L::Kind::Knob, .left = 138, .top = 166, .tag = kResonance, .images = {kBigKnob}, .defaultValue = 100, .store = store<&E::m_resonanceKnob>},
+    {.kind = L::Kind::Knob, .left = 201, .top = 166, .tag = kEnvMod, .images = {kBigKnob}, .defaultValue = 50, .store = store<&E::m_envModKnob>},
+    {.kind = L::Kind::Knob, .left = 269, .top = 166, .tag = kDecay, .images = {kBigKnob}, .defaultValue = 50, .store = store<&E::m_decayKnob>},
+    {.kind = L::Kind::Knob, .left = 338, .top = 166, .tag = kAccent, .images = {kBigKnob}, .defaultValue = 100, .store = store<&E::m_accentKnob>},
+    {.kind = L::Kind::Knob, .left = 405, .top = 166, .tag = kGate, .images = {kBigKnob}, .defaultValue = 50, .store = store<&E::m_gateKnob>},
+    {.kind = L::Kind::Knob, .left = 467, .top = 166, .tag = kGroove, .images = {kBigKnob}, .defaultValue = 0, .store = store<&E::m_grooveKnob>},
+    {.kind = L::Kind::Button, .left = 558, .top = 180, .right = 593, .bottom = 215, .tag = kWaveform, .images = {"Sawtooth border.png", "orange border1.png", "square orange border.fw.png"}, .store = store<&E::m_waveformButton>},
     {.kind = L::Kind::Label, .left = 28, .top = 219, .right = 60, .bottom = 239, .text = "TUNE", .font = L::Font::Label},
     {.kind = L::Kind::Label, .left = 86, .top = 219, .right = 127, .bottom = 239, .text = "CUT OFF", .font = L::Font::Label},
     {.kind = L::Kind::Label, .left = 161, .top = 219, .right = 182, .bottom = 239, .text = "RES", .font = L::Font::Label},
@@ -164,7 +164,7 @@ std::span<const EditorLayout::Row> EditorLayout::rows() {
     {.kind = L::Kind::Label, .left = 492, .top = 413, .right = 549, .bottom = 433, .text = "step shift", .font = L::Font::Label},
     {.kind = L::Kind::KeyboardPanel},
     // Made last, so its open list draws over everything.
-    {.kind = L::Kind::DropDown, .left = 120, .top = 138, .right = 186, .bottom = 159, .tag = 11, .images = {"arrowup.png"}, .text = "Free|1 step|1 beat|1 BAR|AUTO", .font = L::Font::Label, .store = store<&E::m_pattSyncDropDown>},
+    {.kind = L::Kind::DropDown, .left = 120, .top = 138, .right = 186, .bottom = 159, .tag = kPattSync, .images = {"arrowup.png"}, .text = "Free|1 step|1 beat|1 BAR|AUTO", .font = L::Font::Label, .store = store<&E::m_pattSyncDropDown>},
 };
     // clang-format on
     return kRows;
@@ -366,7 +366,7 @@ void EditorLayout::build(Gravelin3Editor& editor) {
                 editor.createKeyboard();
                 continue;
             }
-            if (control && row.tag >= 0 && row.tag < Gravelin3Editor::kNumParams) {
+            if (control && row.tag >= 0 && row.tag < kNumParams) {
                 control->setValue(editor.startValue(row.tag));
                 editor.m_controls[std::size_t(row.tag)] = control;
             }

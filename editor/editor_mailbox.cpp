@@ -4,7 +4,7 @@
 #include <cmath>
 
 void EditorMailbox::postParameter(int index, float value) {
-    if (index < 0 || index >= kParams || std::isnan(value))
+    if (index < 0 || index >= kNumParams || std::isnan(value))
         return;
     m_params[std::size_t(index)].store(std::clamp(value, 0.0f, 1.0f), std::memory_order_relaxed);
     m_paramDirty.fetch_or(std::uint32_t(1) << index, std::memory_order_acq_rel);
@@ -38,7 +38,7 @@ void EditorMailbox::postTransport(bool playing) {
 }
 
 void EditorMailbox::postDistoType(int type) {
-    if (type < 0 || type > 3)
+    if (type < 0 || type >= kNumDistoTypes)
         return;
     m_distoType.store(type, std::memory_order_release);
 }

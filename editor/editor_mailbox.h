@@ -4,6 +4,8 @@
 // never allocates, locks or waits; intermediate values may be dropped.
 #pragma once
 
+#include "engine/params.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -11,7 +13,6 @@
 
 class EditorMailbox {
 public:
-    static constexpr int kParams = 29;
     static constexpr int kSteps = 64;
     static constexpr int kNotes = 128;
 
@@ -27,7 +28,7 @@ public:
     void postNote(int note, bool on);
     // The host transport started or stopped.
     void postTransport(bool playing);
-    // The distortion type, 0..3; others dropped.
+    // The distortion type (a DistoType); others dropped.
     void postDistoType(int type);
 
     // Reader (the UI thread). Each take empties what it returns.
@@ -57,7 +58,7 @@ private:
     static constexpr std::uint32_t kStarted = 1;
     static constexpr std::uint32_t kStopped = 2;
 
-    std::array<std::atomic<float>, kParams> m_params{};
+    std::array<std::atomic<float>, kNumParams> m_params{};
     std::atomic<std::uint32_t> m_paramDirty{0};
     std::atomic<std::uint32_t> m_refresh{0};
     std::atomic<int> m_step{-1};

@@ -70,7 +70,7 @@ bool Gravelin3Editor::open(void* parentWindow) {
     // The bar of the engine's step: m_currentStep is the next step, 0..64.
     m_currentBar = std::clamp(m_effect->m_currentStep.load(), 0, Pattern::kMaxSteps - 1) / kColumns;
 
-    frame = new CFrame(CRect(0, 0, kWidth, kHeight), this);
+    frame = new CFrame(CRect(0, 0, kWindowWidth, kWindowHeight), this);
     BitmapCache bitmaps;
     m_bitmaps = &bitmaps;
     frame->setBackground(bitmaps.get("background.png"));

@@ -12,7 +12,9 @@
 #include "editor/editor_mailbox.h"
 #include "editor/import_export.h"
 #include "editor/pattern_browser.h"
+#include "editor/window_size.h"
 #include "engine/editor_link.h"
+#include "engine/params.h"
 #include "platform/gui/aeffguieditor.h"
 #include "platform/gui/control_listener.h"
 
@@ -53,9 +55,6 @@ class CViewContainer;
 
 class Gravelin3Editor : public VSTGUI::AEffGUIEditor, public VSTGUI::IControlListener, public EditorLink {
 public:
-    static constexpr int kWidth = 621;
-    static constexpr int kHeight = 437;
-    static constexpr int kNumParams = 29;
     static constexpr int kColumns = 16;
     static constexpr int kBars = 4;
 
@@ -159,7 +158,7 @@ private:
     void createPresetMenu();
     void startDialog(const std::function<import_export::Dialog()>& open);
 
-    vst2::ERect m_rect{0, 0, kHeight, kWidth};
+    vst2::ERect m_rect{0, 0, kWindowHeight, kWindowWidth};
     Korvane* m_effect;
     std::atomic<bool> m_isOpen{false};
     std::array<VSTGUI::CControl*, kNumParams> m_controls{};

@@ -1,6 +1,7 @@
 #include "editor/popup_menus.h"
 
 #include "editor/host_sync.h"
+#include "editor/window_size.h"
 #include "engine/korvane.h"
 #include "engine/model/int_to_string.h"
 #include "engine/pattern_retire.h"
@@ -13,9 +14,6 @@ using namespace VSTGUI;
 namespace popup_menus {
 
 namespace {
-
-constexpr int kWindowWidth = 621;
-constexpr int kWindowHeight = 437;
 
 struct MenuShape {
     int width;

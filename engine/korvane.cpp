@@ -96,13 +96,13 @@ Korvane::Korvane(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaste
     storeParam(kDistSel, 0.0f);
     storeParam(kDistParam1, 0.0f);
     storeParam(kDistParam2, 0.5f);
-    m_distoType = 0;
+    m_distoType = kDistoOverdrive;
     m_clipper.clear();
     m_clipper.m_scream = 0.5f;
     m_overdrive.m_mix = 0.5f;
     m_distoSwitched = false;
     m_distoTypeChanged = false;
-    m_previousDistoType = 0;
+    m_previousDistoType = kDistoOverdrive;
     std::memset(m_fadeBuffer, 0, sizeof m_fadeBuffer);
 
     m_upsampler.set_nbr_chn(1);

@@ -29,16 +29,16 @@ void Korvane::runDistoPiece(float* buf, int n, int type) {
         m_downsampler.process_block_1ch(0, buf, m_oversampleBuffer, n);
     };
     switch (type) {
-    case 0:
+    case kDistoOverdrive:
         m_overdrive.process(buf, n);
         break;
-    case 1:
+    case kDistoClipInferno:
         oversampled(m_clipper);
         break;
-    case 2:
+    case kDistoValve:
         oversampled(m_valve);
         break;
-    case 3:
+    case kDistoUltraCrunch:
         oversampled(m_cruncher);
         break;
     default:

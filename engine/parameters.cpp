@@ -24,7 +24,7 @@ constexpr ParamText kParamText[kNumParams] = {
 };
 
 constexpr const char* kPattSyncText[] = {"free", "1 step", "1 BEAT", "1 BAR", "AUTO"};
-constexpr const char* kDistoText[] = {"Overdrive", "ClipInferno", "HotFuzz", "Ultracrunch"};
+constexpr const char* kDistoText[kNumDistoTypes] = {"Overdrive", "ClipInferno", "HotFuzz", "Ultracrunch"};
 constexpr double kPattSyncBeats[] = {0.0, 0.25, 1.0, 4.0, 0.0};
 
 constexpr int kTextMax = vst2::kVstMaxProgNameLen;
@@ -224,9 +224,7 @@ void Korvane::setWaveform(float v) {
 }
 
 void Korvane::setDisto(float v) {
-    int t = int(4.0f * v);
-    if (t == 4)
-        t = 3;
+    const int t = distoTypeOf(v);
     m_previousDistoType = m_distoType.load();
     if (t != m_distoType) {
         m_distoTypeChanged = true;
@@ -349,7 +347,7 @@ void Korvane::getParameterDisplay(vst2::int32 index, char* text) {
         break;
     case kDistSel: {
         const int t = m_distoType;
-        if (t >= 0 && t <= 3)
+        if (t >= 0 && t < kNumDistoTypes)
             vst2::copyString(text, kDistoText[t], kTextMax);
         break;
     }

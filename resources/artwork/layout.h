@@ -1,6 +1,8 @@
 // Where the window's views stand (window pixels, left, top, right, bottom), as far as the
-// background and the previews need them: the panels are drawn around these places.
+// background needs them: the panels are drawn around these places.
 #pragma once
+
+#include "editor/window_size.h"
 
 namespace artwork {
 
@@ -9,9 +11,6 @@ struct Box {
     double w() const { return r - l; }
     double h() const { return b - t; }
 };
-
-constexpr int kWindowW = 621;
-constexpr int kWindowH = 437;
 
 // Panels of the background, in drawing order.
 constexpr Box kTopPanel{3, 2, 618, 70};

@@ -2,7 +2,7 @@
 //
 //   korvane-artwork --out DIR --font BOLD.ttf [--preview DIR]
 //
-// --preview also writes contact-sheet.png, window.png and window-keyboard.png there.
+// --preview also writes contact-sheet.png there.
 #include "resources/artwork/images.h"
 #include "resources/artwork/preview.h"
 
@@ -75,10 +75,8 @@ int main(int argc, char** argv) {
         if (!preview.empty()) {
             std::filesystem::create_directories(preview, ec);
             const std::filesystem::path p(preview);
-            if (!artwork::writeContactSheet(surfaces, font, (p / "contact-sheet.png").string()) ||
-                !artwork::writeMockup(surfaces, font, false, (p / "window.png").string()) ||
-                !artwork::writeMockup(surfaces, font, true, (p / "window-keyboard.png").string())) {
-                std::fprintf(stderr, "korvane-artwork: cannot write the previews in %s\n", preview.c_str());
+            if (!artwork::writeContactSheet(surfaces, font, (p / "contact-sheet.png").string())) {
+                std::fprintf(stderr, "korvane-artwork: cannot write the preview in %s\n", preview.c_str());
                 status = 1;
             }
         }

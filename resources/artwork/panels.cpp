@@ -221,7 +221,7 @@ void twoFrames(cairo_t* cr, int frameH, int w, void (*key)(cairo_t*, bool)) {
 } // namespace
 
 void addPanels(std::vector<Image>& out) {
-    out.push_back({"background.png", kWindowW, kWindowH, [](cairo_t* cr, const Font& f) {
+    out.push_back({"background.png", kWindowWidth, kWindowHeight, [](cairo_t* cr, const Font& f) {
                        background(cr, f);
                        grain(cairo_get_target(cr));
                    }});

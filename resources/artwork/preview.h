@@ -1,5 +1,5 @@
-// Developer previews of the artwork: a contact sheet of every image and mock-ups of the
-// window with the images placed at their views' rectangles and the labels drawn over them.
+// A developer preview of the artwork: a contact sheet of every image. The window itself,
+// with the images at their places, is what `korvane-host shot` writes.
 #pragma once
 
 #include "resources/artwork/paint.h"
@@ -14,6 +14,5 @@ namespace artwork {
 using Surfaces = std::map<std::string, cairo_surface_t*>;
 
 bool writeContactSheet(const Surfaces& images, const Font& font, const std::string& path);
-bool writeMockup(const Surfaces& images, const Font& font, bool keyboard, const std::string& path);
 
 } // namespace artwork

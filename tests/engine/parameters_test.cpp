@@ -144,6 +144,28 @@ TEST(Parameters, TextsAfterSetting) {
     }
 }
 
+// The menus set a unit by its value and the engine reads the unit back from
+// it: each value must select its own unit, and the quarters meet where the
+// host's values expect.
+TEST(Parameters, DistortionTypeValueRule) {
+    struct Case {
+        float value;
+        DistoType type;
+    };
+    const Case cases[] = {{0.0f, kDistoOverdrive},    {0.2499f, kDistoOverdrive}, {0.25f, kDistoClipInferno},
+                          {0.34f, kDistoClipInferno}, {0.5f, kDistoValve},        {0.67f, kDistoValve},
+                          {0.75f, kDistoUltraCrunch}, {1.0f, kDistoUltraCrunch}};
+    auto k = makeEngine();
+    for (const Case& c : cases) {
+        EXPECT_EQ(distoTypeOf(c.value), c.type) << c.value;
+        k->setParameter(kDistSel, c.value);
+        EXPECT_EQ(k->m_distoType, c.type) << c.value;
+    }
+    for (int t = 0; t < kNumDistoTypes; ++t) {
+        EXPECT_EQ(distoTypeOf(distoValueOf(DistoType(t))), t);
+    }
+}
+
 TEST(Parameters, DerivedState) {
     auto k = makeEngine();
     k->setParameter(kDistSel, 1.0f);

@@ -120,7 +120,7 @@ TEST(EditorMailbox, ConcurrentPostsEndOnTheLatestValues) {
     auto writer = [&](int firstIndex) {
         for (int i = 1; i <= kRounds; ++i) {
             const float v = float(i) / float(kRounds);
-            for (int p = firstIndex; p < EditorMailbox::kParams; p += 2)
+            for (int p = firstIndex; p < kNumParams; p += 2)
                 box.postParameter(p, v);
             box.postStep(i % 64);
             box.postNote(firstIndex * 64 + i % 64, (i & 1) != 0);
@@ -132,11 +132,11 @@ TEST(EditorMailbox, ConcurrentPostsEndOnTheLatestValues) {
     };
     std::thread audio(writer, 0);
     std::thread host(writer, 1);
-    std::vector<float> last(EditorMailbox::kParams, 0.f);
+    std::vector<float> last(kNumParams, 0.f);
     bool rising = true;
     auto take = [&] {
         std::uint32_t dirty = box.takeParameters();
-        for (int p = 0; p < EditorMailbox::kParams; ++p) {
+        for (int p = 0; p < kNumParams; ++p) {
             if (!(dirty & (std::uint32_t(1) << p)))
                 continue;
             const float v = box.parameterValue(p);
@@ -155,7 +155,7 @@ TEST(EditorMailbox, ConcurrentPostsEndOnTheLatestValues) {
     host.join();
     take();
     EXPECT_TRUE(rising);
-    for (int p = 0; p < EditorMailbox::kParams; ++p)
+    for (int p = 0; p < kNumParams; ++p)
         EXPECT_EQ(last[std::size_t(p)], 1.0f) << p;
 }
 
