@@ -5,7 +5,6 @@
 #include "tests/support/play_host.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <atomic>
@@ -402,74 +401,4 @@ TEST(MidiVoiceLowRate, PlaysTheNotesAtTheInternalRate) {
         }
         EXPECT_GT(peak, 0.05f) << rate;
     }
-}
-
-namespace {
-
-std::string writeText(const std::string& name, const char* text) {
-    const std::string path = testing::TempDir() + name;
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    EXPECT_NE(f, nullptr);
-    if (f) {
-        std::fputs(text, f);
-        std::fclose(f);
-    }
-    return path;
-}
-
-std::vector<float> readLeft(const std::string& wav) {
-    SF_INFO info{};
-    SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &info);
-    EXPECT_NE(f, nullptr);
-    if (!f)
-        return {};
-    std::vector<float> frames(std::size_t(info.frames) * std::size_t(info.channels));
-    sf_readf_float(f, frames.data(), info.frames);
-    sf_close(f);
-    std::vector<float> left;
-    for (std::size_t i = 0; i < frames.size(); i += std::size_t(info.channels))
-        left.push_back(frames[i]);
-    return left;
-}
-
-float peakOf(const std::vector<float>& x, std::size_t from, std::size_t to) {
-    float m = 0.0f;
-    for (std::size_t i = from; i < to && i < x.size(); ++i)
-        m = std::max(m, std::fabs(x[i]));
-    return m;
-}
-
-} // namespace
-
-TEST(RenderCommandMidiIn, PlaysTheVoiceFromATextList) {
-    // Unsorted, with a comment and a note the voice does not play.
-    const std::string notes = writeText("korvane_notes.txt", "# frame  on/off  note  velocity\n"
-                                                             "30000 off 57\n"
-                                                             "10000 on 57 100\n"
-                                                             "\n"
-                                                             "20000 on 20 100   # below the voice's range\n");
-    const std::string wav = testing::TempDir() + "korvane_midi_in.wav";
-    const std::string command = std::string(KORVANE_HOST_TOOL) + " render " + KORVANE_PLUGIN_PATH + " " + wav +
-                                " --sync midi --bars 0.5 --block 256 --midi-in " + notes + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::vector<float> left = readLeft(wav);
-    ASSERT_EQ(left.size(), 44100u);
-    // The voice takes a block's notes at its first sample: the block of 256
-    // that holds frame 10000 starts at 9984, the one holding 30000 at 29952.
-    EXPECT_EQ(peakOf(left, 0, 9984), 0.0f) << "silent until the note's block";
-    EXPECT_GT(peakOf(left, 9984, 9984 + 256), 0.05f);
-    EXPECT_GT(peakOf(left, 29900, 29952), 0.05f);
-    EXPECT_EQ(peakOf(left, 29952 + 441, left.size()), 0.0f) << "released and faded out";
-}
-
-TEST(RenderCommandMidiIn, RefusesABadList) {
-    const std::string tool = std::string(KORVANE_HOST_TOOL) + " render " + KORVANE_PLUGIN_PATH + " " +
-                             testing::TempDir() + "korvane_bad_notes.wav --sync midi --midi-in ";
-    const char* bad[] = {"0 on 60\n",    "0 on 128 100\n",  "0 on 60 200\n",   "-5 on 60 100\n",
-                         "1.5 off 60\n", "0 hold 60 100\n", "0 off 60 100 7\n"};
-    for (const char* text : bad) {
-        const std::string list = writeText("korvane_bad_notes.txt", text);
-        EXPECT_EQ(std::system((tool + list + " 2> /dev/null").c_str()), 2 << 8) << text;
-    }
-    EXPECT_EQ(std::system((tool + testing::TempDir() + "no_such_file.txt 2> /dev/null").c_str()), 2 << 8);
 }

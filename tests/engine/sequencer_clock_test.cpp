@@ -1,12 +1,11 @@
 // The pattern-driven renderer: step timing, gate, the MIDI stream it sends,
 // slide and accent, and how it copes with what hosts report.
 #include "engine/dsp/iir.h"
+#include "tests/support/default_bar.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/play_host.h"
-#include "tests/support/tool_run.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,15 +18,14 @@
 #include <limits>
 #include <vector>
 
+using testing_support::kBar;
+using testing_support::kDefaultBar;
+using testing_support::kExactTempo;
+using testing_support::kStep;
 using testing_support::MidiOut;
 using testing_support::PlayHost;
 
 namespace {
-
-// 60 x 44100 / 32768: one beat is exactly 32768 samples at 44100 Hz, so
-// positions add up without rounding and a step lasts 8192 samples.
-constexpr double kExactTempo = 2646000.0 / 32768.0;
-constexpr int kStep = 8192;
 
 // Sixteen different notes, no slides, no accents: every step sends a note-on.
 void writePlainLine(Korvane& k, int slot = 0) {
@@ -45,21 +43,6 @@ std::vector<std::int64_t> frames(const std::vector<MidiOut>& events) {
         r.push_back(e.frame);
     return r;
 }
-
-// The default line over one bar at kExactTempo in blocks of 512: note-ons at
-// step starts, gate note-offs 3881 samples in (4959 when accented), and the
-// note-off of a note slid out of at the middle of the block after the step.
-const std::vector<MidiOut> kDefaultBar = {
-    {0, 0x90, 48, 64},      {3881, 0x80, 48, 0},    {8192, 0x90, 50, 127},  {20265, 0x80, 50, 0},
-    {24576, 0x90, 49, 127}, {29535, 0x80, 49, 0},   {32768, 0x90, 47, 64},  {40960, 0x90, 51, 64},
-    {41728, 0x80, 47, 0},   {44841, 0x80, 51, 0},   {49152, 0x90, 50, 64},  {53033, 0x80, 50, 0},
-    {57344, 0x90, 49, 64},  {61225, 0x80, 49, 0},   {65536, 0x90, 51, 64},  {69417, 0x80, 51, 0},
-    {73728, 0x90, 48, 64},  {81920, 0x90, 43, 127}, {82688, 0x80, 48, 0},   {86879, 0x80, 43, 0},
-    {90112, 0x90, 51, 127}, {95071, 0x80, 51, 0},   {98304, 0x90, 47, 64},  {102185, 0x80, 47, 0},
-    {106496, 0x90, 51, 64}, {110377, 0x80, 51, 0},  {114688, 0x90, 53, 64}, {122880, 0x90, 47, 127},
-    {123648, 0x80, 53, 0},  {127839, 0x80, 47, 0},
-};
-constexpr int kBar = 16 * kStep;
 
 } // namespace
 
@@ -495,125 +478,6 @@ TEST(HostBlocks, LongerBlocksThanAnnouncedRenderAsSlices) {
     EXPECT_EQ(sliced.audioL, reference.audioL);
     EXPECT_EQ(sliced.audioR, reference.audioR);
     EXPECT_EQ(sliced.handOvers, 1);
-}
-
-TEST(RenderCommand, WritesTheDefaultPatternAndItsMidiLog) {
-    const std::string dir = testing::TempDir();
-    const std::string wav = dir + "korvane_render_test.wav";
-    const std::string log = dir + "korvane_render_test.txt";
-    const std::string command = std::string(KORVANE_HOST_TOOL) + " render " + KORVANE_PLUGIN_PATH + " " + wav +
-                                " --bars 1 --tempo 80.74951171875 --block 300 --set Gate=0.5 --midi-log " + log +
-                                " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-
-    SF_INFO info{};
-    SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &info);
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(info.samplerate, 44100);
-    EXPECT_EQ(info.channels, 2);
-    ASSERT_EQ(info.frames, kBar);
-    std::vector<float> frames(std::size_t(info.frames) * 2);
-    EXPECT_EQ(sf_readf_float(f, frames.data(), info.frames), info.frames);
-    sf_close(f);
-    float peak = 0.0f;
-    for (float v : frames)
-        peak = std::max(peak, std::fabs(v));
-    EXPECT_GT(peak, 0.2f);
-
-    // The log holds the stream the plug-in sent, at its sample positions.
-    std::FILE* text = std::fopen(log.c_str(), "r");
-    ASSERT_NE(text, nullptr);
-    char header[64] = {};
-    ASSERT_NE(std::fgets(header, sizeof header, text), nullptr);
-    EXPECT_EQ(header[0], '#');
-    std::vector<MidiOut> logged;
-    long long at = 0;
-    unsigned status = 0;
-    int d1 = 0, d2 = 0;
-    while (std::fscanf(text, "%lld 0x%x %d %d", &at, &status, &d1, &d2) == 4)
-        logged.push_back({at, int(status), d1, d2});
-    std::fclose(text);
-    std::vector<MidiOut> expected;
-    for (const MidiOut& e : kDefaultBar)
-        if (e.frame % kStep != 768) // the deferred note-offs move with the block size
-            expected.push_back(e);
-    std::vector<MidiOut> notDeferred;
-    for (const MidiOut& e : logged)
-        if (!(e.status == 0x80 && (e.frame % 300) == 150))
-            notDeferred.push_back(e);
-    EXPECT_EQ(notDeferred, expected);
-    EXPECT_EQ(logged.size(), kDefaultBar.size());
-}
-
-TEST(RenderCommand, RefusesBadArguments) {
-    const std::string tool = std::string(KORVANE_HOST_TOOL) + " render " + KORVANE_PLUGIN_PATH + " " +
-                             testing::TempDir() + "korvane_bad.wav ";
-    for (const char* bad : {"--tempo 0", "--bars -1", "--pattern 33", "--set Nothing=0.5", "--set Volume=2",
-                            "--sync sideways", "--block 0"}) {
-        const int status = std::system((tool + bad + " 2> /dev/null").c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << bad;
-    }
-}
-
-// Writes a float WAV of the given channels at 44100 Hz; false when it cannot.
-bool writeWav(const std::string& path, const std::vector<float>& interleaved, int channels) {
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!f)
-        return false;
-    const sf_count_t frames = sf_count_t(interleaved.size()) / channels;
-    const bool ok = sf_writef_float(f, interleaved.data(), frames) == frames;
-    sf_close(f);
-    return ok;
-}
-
-TEST(CompareCommand, AgreesWithinTheToleranceSampleBySample) {
-    const std::string dir = testing::TempDir();
-    const std::string a = dir + "korvane_compare_a.wav", b = dir + "korvane_compare_b.wav";
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    std::vector<float> base(2000);
-    for (std::size_t i = 0; i < base.size(); ++i)
-        base[i] = float(0.9 * std::sin(0.01 * double(i)));
-    struct Case {
-        const char* what;
-        std::size_t at; // the sample of b that differs
-        float value; // its value in b
-        float baseValue; // its value in a
-        const char* options;
-        int status;
-    };
-    const Case cases[] = {
-        {"equal", 0, 0.25f, 0.25f, "", 0},
-        {"below the default tolerance", 777, 0.5f + 5e-7f, 0.5f, "", 0},
-        {"beyond the default tolerance", 1999, -0.5f - 2e-6f, -0.5f, "", 1},
-        {"within a given tolerance", 3, 0.1f, 0.1001f, "--tolerance 2e-4", 0},
-        {"beyond a given tolerance", 3, 0.1f, 0.1001f, "--tolerance 1e-5", 1},
-        {"tolerance 0 asks for equality", 10, 0.3f, std::nextafter(0.3f, 1.0f), "--tolerance 0", 1},
-        {"NaN against NaN", 5, nan, nan, "", 0},
-        {"NaN against a number", 5, nan, 0.0f, "", 1},
-        {"a bad tolerance", 0, 0.0f, 0.0f, "--tolerance -1", 2},
-        {"a tolerance that is no number", 0, 0.0f, 0.0f, "--tolerance 1e-6x", 2},
-    };
-    for (const Case& c : cases) {
-        std::vector<float> x = base, y = base;
-        x[c.at] = c.baseValue;
-        y[c.at] = c.value;
-        ASSERT_TRUE(writeWav(a, x, 2) && writeWav(b, y, 2));
-        const auto run = testing_support::runTool("compare " + a + " " + b + " " + c.options);
-        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.output;
-    }
-
-    // Files that cannot be compared sample by sample.
-    ASSERT_TRUE(writeWav(a, base, 2));
-    ASSERT_TRUE(writeWav(b, std::vector<float>(base.begin(), base.end() - 2), 2));
-    EXPECT_EQ(testing_support::runTool("compare " + a + " " + b).status, 1) << "one frame shorter";
-    ASSERT_TRUE(writeWav(b, base, 1));
-    EXPECT_EQ(testing_support::runTool("compare " + a + " " + b).status, 1) << "one channel";
-    EXPECT_EQ(testing_support::runTool("compare " + a + " " + dir + "korvane_no_such.wav").status, 2);
-    EXPECT_EQ(testing_support::runTool("compare " + a).status, 2);
 }
 
 TEST(HostBlocks, BeforeResumeAndWithoutBuffersStaysSilent) {
