@@ -57,14 +57,6 @@ stage "plug-in validator"
 KORVANE_CI_RELEASE_DIR=build KORVANE_CI_ASAN_DIR=build-ci-asan KORVANE_CI_TSAN_DIR=build-ci-tsan \
     ./scripts/ci_checks.sh
 
-stage "GUI kit under ThreadSanitizer"
-gui_tsan_tests="gui_tree_test gui_events_test gui_timer_test gui_menu_test gui_editor_test gui_x11_test"
-# shellcheck disable=SC2086
-cmake --build build-ci-tsan -j "$jobs" --target $gui_tsan_tests
-for t in $gui_tsan_tests; do
-    with_display env TSAN_OPTIONS=halt_on_error=1 "build-ci-tsan/tests/platform/gui/$t"
-done
-
 stage "fuzzing every reader"
 ./fuzz/run.sh 60 build-fuzz
 

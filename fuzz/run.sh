@@ -22,7 +22,7 @@ if command -v ninja >/dev/null 2>&1; then generator="-G Ninja"; fi
 CC=${CC:-clang-14} CXX=${CXX:-clang++-14} cmake -S "$root/fuzz" -B "$build" $generator \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 4)" \
-    --target fuzz_chunk fuzz_bank fuzz_own_pattern fuzz_text_pattern fuzz_xml_pattern
+    --target fuzz_all
 
 status=0
 # run TARGET SEEDS [DICTIONARY]
@@ -39,9 +39,9 @@ run() {
         status=1
     fi
 }
-run chunk chunk
-run bank chunk
-run own_pattern own
-run text_pattern text text.dict
-run xml_pattern xml xml.dict
+# One run per line of targets.txt (NAME SEEDS [DICTIONARY]).
+while read -r name seeds dictionary; do
+    case $name in '' | '#'*) continue ;; esac
+    run "$name" "$seeds" "$dictionary"
+done <"$root/fuzz/targets.txt"
 exit $status

@@ -4,7 +4,7 @@
 # ThreadSanitizer, then runs "korvane-host check":
 #   - the whole suite on the plug-in in Release and under ASan+UBSan,
 #   - the automation, thread-mix and editor checks under TSan, and the
-#     window's thread tests,
+#     tests labelled tsan (the GUI kit's and the window's threads),
 #   - the whole suite on every third-party plug-in of dpf-plugins-vst, which
 #     must run to the end (their verdicts are their own).
 # It runs on a virtual X display of its own, so the editor checks open the
@@ -64,7 +64,7 @@ build release "$release"
 stage "building ASan+UBSan in $asan"
 build asan "$asan"
 stage "building TSan in $tsan"
-build tsan "$tsan" window_threads_test mailbox_test
+build tsan "$tsan" korvane_tsan_tests
 
 check Release "$release"
 
@@ -76,15 +76,15 @@ LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(pwd)/scripts/lsan.supp} \
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1} \
     check TSan "$tsan" --only automation,thread-mix,editor --seconds 10
 
-# The window opened and closed while other threads automate and process,
-# and the mailbox between them: any race report fails the run.
-for t in window_threads_test mailbox_test; do
-    stage "$t under TSan"
-    if ! TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1} "$tsan/tests/editor/window/$t"; then
-        echo "*** $t failed or raced under ThreadSanitizer"
-        status=1
-    fi
-done
+# The tests labelled tsan (the GUI kit's threads, the window opened and
+# closed while other threads automate and process, the mailbox between
+# them): any race report fails the run.
+stage "the tests labelled tsan, under TSan"
+if ! TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1} \
+    ctest --test-dir "$tsan" -L tsan -j "$jobs" --output-on-failure; then
+    echo "*** a test labelled tsan failed or raced under ThreadSanitizer"
+    status=1
+fi
 
 # Third-party plug-ins: what they print goes to a log; the validator must end
 # normally (0 all passed, 1 some failed) with its summary line.

@@ -7,8 +7,8 @@
 # identical. Exit status 0 only when all of it holds.
 #
 # Build folders: KORVANE_CI_RELEASE_DIR (default build, shared with test.sh;
-# the double build) and KORVANE_CI_EXTENDED_DIR (build-ci-extended, the
-# folder of the "extended" preset).
+# the double build) and KORVANE_CI_EXTENDED_DIR (build-ci-extended), each
+# configured by its preset of CMakePresets.json (release, extended).
 set -eu
 cd "$(dirname "$0")/.."
 . ./scripts/deps.sh
@@ -19,9 +19,9 @@ double=${KORVANE_CI_RELEASE_DIR:-build}
 extended=${KORVANE_CI_EXTENDED_DIR:-build-ci-extended}
 tolerance=1e-6
 
-cmake -B "$double" -DCMAKE_BUILD_TYPE=Release -DKORVANE_EXTENDED_PRECISION=OFF >/dev/null
+cmake --preset release -B "$double" >/dev/null
 cmake --build "$double" -j "$jobs" --target korvane_plugin korvane-host
-cmake -B "$extended" -DCMAKE_BUILD_TYPE=Release -DKORVANE_EXTENDED_PRECISION=ON -DKORVANE_BENCH=OFF >/dev/null
+cmake --preset extended -B "$extended" >/dev/null
 cmake --build "$extended" -j "$jobs"
 
 # The install tests check where files go, which the precision does not change.
