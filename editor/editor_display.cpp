@@ -15,7 +15,7 @@ void Gravelin3Editor::refresh(bool onlySteps) {
     if (!isWindowOpen())
         return;
     // Nothing retired is freed while the window reads it.
-    PatternReaderScope reading(m_effect->m_sideReaders);
+    PatternReaderScope reading = m_effect->readPatterns();
     Pattern* pattern = m_effect->getCurrentPattern();
     for (int i = 0; i < kColumns; ++i) {
         const std::size_t c = std::size_t(i);
@@ -54,7 +54,7 @@ void Gravelin3Editor::refresh(bool onlySteps) {
     if (m_stepsBox && pattern)
         m_stepsBox->setValue(float(pattern->getNBStep() - 1) / 15.0f);
     if (m_patternSelector && m_patternSelector->isAwaitingConfirmation())
-        m_patternSelector->setIndex(m_effect->m_currentPatternIndex.load());
+        m_patternSelector->setIndex(m_effect->currentSlot());
     if (m_patternNameDisplay) {
         const auto name = m_effect->currentPatternName();
         if (name && *name != m_patternNameDisplay->getText())

@@ -76,8 +76,7 @@ void Gravelin3Editor::setStep(int column, float value) {
 void Gravelin3Editor::switchBar(int bar, float value) {
     if (!isWindowOpen() || value == 0.f || bar < 0 || bar >= kBars)
         return;
-    if (!se::barMayChange(m_effect->m_syncType.load(), m_effect->m_internalPlaying.load(),
-                          m_effect->m_hostPlaying.load(), m_stepEdit)) {
+    if (!se::barMayChange(m_effect->syncType(), m_effect->internalPlaying(), m_effect->hostPlaying(), m_stepEdit)) {
         // The group has lit the clicked button: light the shown bar's again.
         if (PushButton* shown = m_barButtons[std::size_t(m_currentBar)])
             shown->setValue(1.f);
@@ -132,6 +131,6 @@ void Gravelin3Editor::shiftStepRight() {
 void Gravelin3Editor::confirmPatternSwitch(int slot) {
     // With the transport stopped the engine switched at once; the selector
     // would otherwise wait for a switch that has already happened.
-    if (m_patternSelector && m_effect->m_currentPatternIndex.load() == slot)
+    if (m_patternSelector && m_effect->currentSlot() == slot)
         m_patternSelector->setIndex(slot);
 }

@@ -32,12 +32,12 @@ void Gravelin3Editor::createPatternSelector() {
     // The slot that plays is lit first; a request the engine still holds
     // then blinks until it is played. A request that is not pending any more
     // would blink for ever.
-    const int slot = m_effect->m_currentPatternIndex.load();
+    const int slot = m_effect->currentSlot();
     if (slot >= 0 && slot < 32) {
         m_patternSelector->setValue(float(slot) / 32.0f);
         m_patternSelector->setIndex(slot);
     }
-    if (m_effect->m_switchPending.load())
+    if (m_effect->switchPending())
         m_patternSelector->setValue(startValue(kTriggerPt));
     m_patternSelector->setNormalPix(normal);
     m_patternSelector->setActivePix(active);
@@ -58,5 +58,5 @@ void Gravelin3Editor::createKeyboard() {
     m_keyboard->setBlackKeyLimit(56);
     m_keyboardPanel->addView(m_keyboard);
     frame->addView(m_keyboardPanel);
-    m_keyboardPanel->setVisible(m_effect->m_syncType.load() == kSyncMidi);
+    m_keyboardPanel->setVisible(m_effect->syncType() == kSyncMidi);
 }

@@ -68,7 +68,7 @@ bool Gravelin3Editor::open(void* parentWindow) {
     m_distoMenu = m_exportMenu = m_importMenu = m_randomMenu = m_patternMenu = nullptr;
     m_controls.fill(nullptr);
     // The bar of the engine's step: m_currentStep is the next step, 0..64.
-    m_currentBar = std::clamp(m_effect->m_currentStep.load(), 0, Pattern::kMaxSteps - 1) / kColumns;
+    m_currentBar = std::clamp(m_effect->nextStep(), 0, Pattern::kMaxSteps - 1) / kColumns;
 
     frame = new CFrame(CRect(0, 0, kWindowWidth, kWindowHeight), this);
     BitmapCache bitmaps;
@@ -160,9 +160,9 @@ void Gravelin3Editor::idleOnce() {
     if (m_syncModeChanged.load())
         processChangeSyncMode();
     bool blinking = false;
-    if (m_effect->m_syncType.load() == kSyncHost) {
+    if (m_effect->syncType() == kSyncHost) {
         showTempo();
-        blinking = m_effect->m_hostPlaying.load() && m_effect->getParameter(kRecPatt) != 0.0f;
+        blinking = m_effect->hostPlaying() && m_effect->getParameter(kRecPatt) != 0.0f;
     }
     if (blinking)
         blinkRecord();
@@ -173,7 +173,7 @@ void Gravelin3Editor::idleOnce() {
 }
 
 void Gravelin3Editor::showTempo() {
-    const double tempo = m_effect->m_hostTempo.load();
+    const double tempo = m_effect->hostTempo();
     if (!m_tempoBox || !std::isfinite(tempo) || tempo < kMinShownTempo || tempo > kMaxShownTempo)
         return;
     const int n = int(tempo);
@@ -198,7 +198,7 @@ void Gravelin3Editor::processChangeSyncMode() {
     for (SimpleDisplay* label : m_syncLabels)
         if (label)
             label->m_textColour = kGrey220;
-    const int sync = m_effect->m_syncType.load();
+    const int sync = m_effect->syncType();
     if (m_keyboardPanel)
         m_keyboardPanel->setVisible(sync == kSyncMidi);
     SimpleDisplay* lit = nullptr;
@@ -216,7 +216,7 @@ void Gravelin3Editor::processChangeSyncMode() {
     case kSyncInternal:
         if (m_playButton) {
             m_playButton->m_locked = false;
-            m_playButton->setValue(m_effect->m_internalPlaying.load() ? 1.f : 0.f);
+            m_playButton->setValue(m_effect->internalPlaying() ? 1.f : 0.f);
         }
         if (m_tempoBox) {
             m_tempoBox->m_enabled = true;
@@ -226,7 +226,7 @@ void Gravelin3Editor::processChangeSyncMode() {
         lit = m_syncLabels[1];
         break;
     case kSyncHost: {
-        const bool playing = m_effect->m_hostPlaying.load();
+        const bool playing = m_effect->hostPlaying();
         if (m_playButton) {
             m_playButton->m_locked = true;
             m_playButton->setValue(playing ? 1.f : 0.f);
@@ -255,8 +255,7 @@ void Gravelin3Editor::processChangeSyncMode() {
 bool Gravelin3Editor::applyNow() const {
     // On the UI thread, and not inside a block: a host that processes on its
     // UI thread gets the changes at the next idle, so processing never draws.
-    return std::this_thread::get_id() == m_uiThread.load(std::memory_order_acquire) &&
-           (m_effect->m_audioEpoch.load(std::memory_order_acquire) & 1) == 0;
+    return std::this_thread::get_id() == m_uiThread.load(std::memory_order_acquire) && !m_effect->audioBlockRunning();
 }
 
 void Gravelin3Editor::setParameter(int32_t index, float value) {
@@ -278,7 +277,7 @@ void Gravelin3Editor::processStep(int step) {
 }
 
 void Gravelin3Editor::sendMidiMessage(int status, int data1, int) {
-    const int sync = m_effect->m_syncType.load();
+    const int sync = m_effect->syncType();
     if ((status == 0x90 || status == 0x80) && sync == kSyncMidi)
         m_mailbox.postNote(data1, status == 0x90);
     else if ((status == 0xFA || status == 0xFC) && sync == kSyncHost)
@@ -314,7 +313,7 @@ void Gravelin3Editor::applyMailbox() {
     if (auto step = m_mailbox.takeStep())
         applyStep(*step);
     m_mailbox.takeNotes([this](int note, bool lit) {
-        if (m_keyboard && m_keyboardPanel && m_keyboardPanel->isVisible() && m_effect->m_syncType.load() == kSyncMidi)
+        if (m_keyboard && m_keyboardPanel && m_keyboardPanel->isVisible() && m_effect->syncType() == kSyncMidi)
             m_keyboard->setMidiNote(lit ? 0x90 : 0x80, note);
     });
     switch (m_mailbox.takeRefresh()) {
@@ -341,7 +340,7 @@ void Gravelin3Editor::applyDistoType(int type) {
 }
 
 void Gravelin3Editor::applyTransport(const EditorMailbox::Transport& t) {
-    if (m_effect->m_syncType.load() != kSyncHost)
+    if (m_effect->syncType() != kSyncHost)
         return;
     if (m_playButton)
         m_playButton->setValue(t.playing ? 1.f : 0.f);
@@ -402,7 +401,7 @@ void Gravelin3Editor::endEdit(int32_t index) {
 }
 
 void Gravelin3Editor::internalPlay() {
-    if (m_effect->m_syncType.load() != kSyncInternal)
+    if (m_effect->syncType() != kSyncInternal)
         return;
     m_effect->internalPlay();
     if (!m_stepEdit)
@@ -410,7 +409,7 @@ void Gravelin3Editor::internalPlay() {
 }
 
 void Gravelin3Editor::internalStop() {
-    if (m_effect->m_syncType.load() != kSyncInternal)
+    if (m_effect->syncType() != kSyncInternal)
         return;
     m_effect->internalStop();
     if (m_playButton) {

@@ -173,7 +173,7 @@ std::string withExtension(const std::string& path, ExportFormat format) {
 std::string defaultSaveName(Korvane& engine, ExportFormat format) {
     std::string name = "Korvane bank";
     if (format != ExportFormat::Bank) {
-        PatternReaderScope reading(engine.m_sideReaders);
+        PatternReaderScope reading = engine.readPatterns();
         const Pattern* p = engine.getCurrentPattern();
         name = p && !p->name.empty() ? p->name : "pattern";
     }

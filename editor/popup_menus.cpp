@@ -145,14 +145,14 @@ void runRow(Korvane& engine, const MenuHost& host, MenuKind kind, int row, int s
         call(host.automate, kTriggerPt, value);
         // With the transport stopped the engine has switched already: the
         // selector must not wait for a switch that will not come.
-        if (engine.m_currentPatternIndex == slot)
+        if (engine.currentSlot() == slot)
             call(host.confirmPattern);
         return;
     }
     case 1: {
         {
-            PatternReaderScope reading(engine.m_sideReaders);
-            if (Pattern* p = engine.m_song ? engine.m_song->getPattern(slot) : nullptr)
+            PatternReaderScope reading = engine.readPatterns();
+            if (Pattern* p = engine.patternAt(slot))
                 p->clear();
         }
         call(host.refresh); // the slot may be the one on show

@@ -9,7 +9,7 @@ namespace {
 
 template <class Write>
 bool write(Korvane& engine, int step, Write w) {
-    PatternReaderScope reading(engine.m_sideReaders);
+    PatternReaderScope reading = engine.readPatterns();
     Pattern* p = engine.getCurrentPattern();
     if (!p || !p->getStep(step))
         return false;

@@ -84,7 +84,7 @@ public:
     virtual void process(float** inputs, float** outputs, vst2::int32 sampleFrames);
     virtual bool copyProgram(vst2::int32 destination);
 
-    // Members the editor and other parts read (the editor only reads):
+    // Members other parts read (the window through the named reads below):
     //   m_syncType            0 host sync, 1 internal clock, 2 midi in
     //   m_internalPlaying     the internal transport runs (sync type 1)
     //   m_hostTempo           host tempo in BPM at the last block (the last
@@ -104,6 +104,16 @@ public:
     Song* m_song = nullptr;
     std::atomic<Pattern*> m_currentPattern{nullptr};
     Pattern* m_clipboard = nullptr;
+
+    // The named reads for the window, any thread: each loads its member as
+    // the engine stores it.
+    int syncType() const { return m_syncType.load(); }
+    bool internalPlaying() const { return m_internalPlaying.load(); }
+    bool hostPlaying() const { return m_hostPlaying.load(); }
+    double hostTempo() const { return m_hostTempo.load(); }
+    int currentSlot() const { return m_currentPatternIndex.load(); }
+    // The NEXT step to start (m_currentStep); playingStep() is the one playing.
+    int nextStep() const { return m_currentStep.load(); }
     // The window, when the plug-in has one (set by whoever makes it; the
     // AudioEffect base owns and deletes it).
     EditorLink* m_editor = nullptr;
@@ -219,6 +229,11 @@ public:
     // Other threads reading patterns outside the UI's pattern lock (see
     // PatternReaderScope): nothing retired is freed while one is inside.
     std::atomic<int> m_sideReaders{0};
+    // Whether the audio thread is inside a block now.
+    bool audioBlockRunning() const { return (m_audioEpoch.load(std::memory_order_acquire) & 1) != 0; }
+    // Keeps every pattern the caller reads alive while the scope lasts, for
+    // reads outside the UI's pattern operations.
+    [[nodiscard]] PatternReaderScope readPatterns() { return PatternReaderScope(m_sideReaders); }
 
 private:
     struct HostTime {
@@ -311,6 +326,8 @@ public:
     std::atomic<double> m_beatPosition{0.0};
     std::atomic<double> m_patternPosition{0.0};
     std::atomic<bool> m_switchPending{false};
+    // A pattern switch waits for its sync point.
+    bool switchPending() const { return m_switchPending.load(); }
     std::atomic<Step*> m_recordStep{nullptr};
     std::atomic<Step*> m_previousStep{nullptr};
     std::atomic<Step*> m_nextStep{nullptr};
@@ -505,6 +522,8 @@ private:
     // Pattern editing (UI thread). Slot -1 is the current pattern.
 public:
     Pattern* getCurrentPattern() { return m_currentPattern.load(); }
+    // The pattern in a song slot; read it inside readPatterns().
+    Pattern* patternAt(int slot) { return m_song ? m_song->getPattern(slot) : nullptr; }
     void PatternClear();
     void PatternCopy(int slot);
     void PatternPaste(int slot);
