@@ -53,8 +53,11 @@ void Gravelin3Editor::createPatternSelector() {
 void Gravelin3Editor::createKeyboard() {
     m_keyboardPanel = new CViewContainer(CRect(0, 244, 622, 385));
     m_keyboardPanel->setBackground(m_bitmaps->get("pianobackground.png"));
-    m_keyboard =
-        new Keyboard(CRect(8, 8, 616, 136), m_effect, m_bitmaps->get("whitekey.png"), m_bitmaps->get("blackkey.png"));
+    m_keyboard = new Keyboard(CRect(8, 8, 616, 136), m_bitmaps->get("whitekey.png"), m_bitmaps->get("blackkey.png"));
+    // The keys play the engine directly.
+    Korvane* engine = m_effect;
+    m_keyboard->m_playCallback = [engine](int note, int velocity) { engine->play(note, velocity, 0); };
+    m_keyboard->m_stopCallback = [engine](int note) { engine->stop(note, 0, 0); };
     m_keyboard->setBlackKeyLimit(56);
     m_keyboardPanel->addView(m_keyboard);
     frame->addView(m_keyboardPanel);

@@ -3,8 +3,8 @@
 #include "editor/host_sync.h"
 #include "editor/window_size.h"
 #include "engine/korvane.h"
-#include "engine/model/int_to_string.h"
 #include "engine/pattern_retire.h"
+#include "platform/text/int_to_string.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,19 +47,13 @@ void call(const std::function<void(Args...)>& f, Values... v) {
 
 } // namespace
 
-int distoTypeOf(float value) {
-    if (std::isnan(value))
-        return -1;
-    const int t = int(std::clamp(value, 0.0f, 1.0f) * 4.0f);
-    return t > 3 ? 3 : t;
-}
-
 MenuLayout layoutMenu(MenuKind kind, const CPoint& where, float distoValue, int pattern) {
     MenuLayout m;
     switch (kind) {
     case MenuKind::Disto:
         m.rows = {"Overdrive", "ClipInferno", "Valve", "UltraCrunch"};
-        m.checkedRow = distoTypeOf(distoValue);
+        // The type the engine takes from the value; NaN checks no row.
+        m.checkedRow = std::isnan(distoValue) ? -1 : ::distoTypeOf(std::clamp(distoValue, 0.0f, 1.0f));
         break;
     case MenuKind::Random:
         m.rows = {"random", "random notes", "random slides", "random accents", "random params", "random ALL"};
@@ -98,8 +92,8 @@ MenuLayout layoutMenu(MenuKind kind, const CPoint& where, float distoValue, int 
 void runRow(Korvane& engine, const MenuHost& host, MenuKind kind, int row, int slot) {
     switch (kind) {
     case MenuKind::Disto:
-        if (row >= 0 && row <= 3)
-            call(host.automate, kDistSel, float(row) * 0.25f);
+        if (row >= 0 && row < kNumDistoTypes)
+            call(host.automate, kDistSel, distoValueOf(DistoType(row)));
         return;
     case MenuKind::Random:
         switch (row) {

@@ -21,11 +21,6 @@ struct MenuLayout {
     VSTGUI::CRect rect; // window coordinates
 };
 
-// The distortion type that parameter 23's value selects, as the engine
-// converts it: clamped to 0..1, int(4 v), 1.0 giving the fourth type; -1
-// for NaN.
-int distoTypeOf(float value);
-
 // The menu for a right click reported at `where` (window coordinates).
 // distoValue: parameter 23 (the distortion menu's checkmark); pattern: the
 // clicked pattern 1..32 (the pattern menu's first row).

@@ -1,7 +1,6 @@
 #include "editor/controls/keyboard.h"
 
 #include "editor/controls/bitmap_ref.h"
-#include "engine/korvane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,8 +74,8 @@ void KeyboardKeys::light(Key key) {
         whiteLit[key.index] = true;
 }
 
-Keyboard::Keyboard(const CRect& size, Korvane* engine, CBitmap* whiteKey, CBitmap* blackKey)
-    : CControl(size, nullptr, 0), m_whitePix(retain(whiteKey)), m_blackPix(retain(blackKey)), m_engine(engine) {
+Keyboard::Keyboard(const CRect& size, CBitmap* whiteKey, CBitmap* blackKey)
+    : CControl(size, nullptr, 0), m_whitePix(retain(whiteKey)), m_blackPix(retain(blackKey)) {
     if (whiteKey) {
         m_keys.whiteWidth = int(whiteKey->getWidth());
         m_keys.whiteHeight = int(whiteKey->getHeight()) / 2;
@@ -88,8 +87,8 @@ Keyboard::Keyboard(const CRect& size, Korvane* engine, CBitmap* whiteKey, CBitma
 }
 
 Keyboard::Keyboard(const Keyboard& other)
-    : CControl(other), m_keys(other.m_keys), m_whitePix(retain(other.m_whitePix)), m_blackPix(retain(other.m_blackPix)),
-      m_lastKey(other.m_lastKey), m_engine(other.m_engine) {}
+    : CControl(other), m_playCallback(other.m_playCallback), m_stopCallback(other.m_stopCallback), m_keys(other.m_keys),
+      m_whitePix(retain(other.m_whitePix)), m_blackPix(retain(other.m_blackPix)), m_lastKey(other.m_lastKey) {}
 
 Keyboard::~Keyboard() {
     release(m_whitePix);
@@ -106,8 +105,8 @@ void Keyboard::play(KeyboardKeys::Key key, int y) {
     int velocity = int(double(y) / double(height) * 127.0);
     int note = m_keys.noteOf(key);
     m_sounding[note] = true;
-    if (m_engine)
-        m_engine->play(note, velocity, 0);
+    if (m_playCallback)
+        m_playCallback(note, velocity);
     m_lastKey = key;
 }
 
@@ -115,8 +114,8 @@ void Keyboard::stopSounding() {
     for (int note = 0; note < 128; ++note)
         if (m_sounding[note]) {
             m_sounding[note] = false;
-            if (m_engine)
-                m_engine->stop(note, 0, 0);
+            if (m_stopCallback)
+                m_stopCallback(note);
             return;
         }
 }

@@ -6,7 +6,7 @@
 
 #include "platform/gui/ccontrol.h"
 
-class Korvane;
+#include <functional>
 
 // The keys apart from drawing: geometry, hit test and lit flags. White key w
 // is note 36 + (w / 7) * 12 + its semitone; black key w lies on the boundary
@@ -47,7 +47,7 @@ struct KeyboardKeys {
 class Keyboard : public VSTGUI::CControl {
 public:
     // Both images hold two frames one above the other: unlit, then lit.
-    Keyboard(const VSTGUI::CRect& size, Korvane* engine, VSTGUI::CBitmap* whiteKey, VSTGUI::CBitmap* blackKey);
+    Keyboard(const VSTGUI::CRect& size, VSTGUI::CBitmap* whiteKey, VSTGUI::CBitmap* blackKey);
     Keyboard(const Keyboard& other);
     ~Keyboard() override;
 
@@ -55,6 +55,11 @@ public:
     void setMidiNote(int status, int note);
     void setBlackKeyLimit(int limit) { m_keys.blackKeyLimit = limit; }
     const KeyboardKeys& keys() const { return m_keys; }
+
+    // What a key plays (note, velocity 0..127) and stops (note); the window
+    // binds them to the engine.
+    std::function<void(int, int)> m_playCallback;
+    std::function<void(int)> m_stopCallback;
 
     void draw(VSTGUI::CDrawContext* context) override;
     VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
@@ -73,5 +78,4 @@ private:
     KeyboardKeys::Key m_lastKey;
     bool m_sounding[128] = {};
     bool m_mouseDown = false;
-    Korvane* m_engine;
 };

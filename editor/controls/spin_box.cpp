@@ -1,7 +1,7 @@
 #include "editor/controls/spin_box.h"
 
 #include "editor/controls/bitmap_ref.h"
-#include "engine/model/int_to_string.h"
+#include "platform/text/int_to_string.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "editor/controls/touch_display.h"
 
-#include "engine/model/int_to_string.h"
+#include "platform/text/int_to_string.h"
 
 using namespace VSTGUI;
 

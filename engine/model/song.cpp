@@ -1,6 +1,6 @@
 #include "engine/model/song.h"
 
-#include "engine/model/int_to_string.h"
+#include "platform/text/int_to_string.h"
 
 Song::Song() {
     for (int i = 0; i < kSlots; ++i) {

@@ -1,10 +1,10 @@
 // The on-screen keyboard: which note a press plays and how loud, drags from
-// key to key, the release, and the keys lit by incoming notes. It plays the
-// engine, whose queue of keyboard notes is the log here.
+// key to key, the release, and the keys lit by incoming notes. What it plays
+// and stops goes to its callbacks, logged here.
 #include "editor/controls/keyboard.h"
-#include "engine/params.h"
 #include "tests/editor/controls/control_fixture.h"
-#include "tests/support/engine_fixture.h"
+
+#include <string>
 
 namespace {
 
@@ -20,8 +20,21 @@ int whiteLeft(int w) {
     return 8 + 17 * w;
 }
 
+// Logs the calls a keyboard makes, as "on 60 v100, off 60".
+struct NoteLog {
+    std::string all;
+    void add(const std::string& what) { all += (all.empty() ? "" : ", ") + what; }
+    void bind(Keyboard* k) {
+        k->m_playCallback = [this](int note, int velocity) {
+            add("on " + std::to_string(note) + " v" + std::to_string(velocity));
+        };
+        k->m_stopCallback = [this](int note) { add("off " + std::to_string(note)); };
+    }
+    std::string take() { return std::exchange(all, {}); }
+};
+
 struct KeyboardTest : ::testing::Test {
-    std::unique_ptr<Korvane> engine = testing_support::makeEngine();
+    NoteLog log;
     Window w;
     // Unlit white grey 150, lit 160; unlit black grey 50, lit 60.
     Pix white{kt::makeBitmap(
@@ -31,25 +44,14 @@ struct KeyboardTest : ::testing::Test {
     Keyboard* keyboard = nullptr;
 
     KeyboardTest() {
-        engine->setParameter(kSyncType, 1.0f); // midi in: the engine takes keyboard notes
         auto* panel = w.add(new CViewContainer(kPanel));
-        keyboard = new Keyboard(kRect, engine.get(), white, black);
+        keyboard = new Keyboard(kRect, white, black);
+        log.bind(keyboard);
         keyboard->setBlackKeyLimit(56);
         panel->addView(keyboard);
     }
-    // What the keyboard asked the engine to play and stop since last time.
-    std::string notes() {
-        std::string all;
-        NoteEvent e;
-        while (engine->m_keyboardNotes.pop(e)) {
-            if (!all.empty())
-                all += ", ";
-            all += (e.type == kNoteEventOn ? "on " : "off ") + std::to_string(e.note);
-            if (e.type == kNoteEventOn)
-                all += " v" + std::to_string(e.velocity);
-        }
-        return all;
-    }
+    // What the keyboard asked to play and stop since last time.
+    std::string notes() { return log.take(); }
     void press(int x, int y, CButtonState b = kLButton) { kt::mouseDown(w.f(), CPoint(x, y), b); }
     void move(int x, int y, CButtonState b = kLButton) { kt::mouseMoved(w.f(), CPoint(x, y), b); }
     void release(int x, int y, CButtonState b = kLButton) { kt::mouseUp(w.f(), CPoint(x, y), b); }
@@ -173,28 +175,27 @@ TEST_F(KeyboardTest, TwentyTwoBlackKeysAreDrawnUnderTheLimit) {
 }
 
 TEST(KeyboardImages, AZeroSizeKeyImageLeavesTheKeyboardInert) {
-    auto engine = testing_support::makeEngine();
-    engine->setParameter(kSyncType, 1.0f);
+    NoteLog log;
     Window w;
     Pix white(kt::makeBitmap(
         17, 256, [](int, int) { return kWhiteCColor; }, "whitekey.png"));
     Pix empty(new CBitmap(0, 0));
     for (auto images : {std::pair<CBitmap*, CBitmap*>{white, empty}, {empty, white}, {nullptr, white}}) {
-        auto* keyboard = w.add(new Keyboard(kRect, engine.get(), images.first, images.second));
+        auto* keyboard = w.add(new Keyboard(kRect, images.first, images.second));
+        log.bind(keyboard);
         kt::mouseDown(w.f(), CPoint(16, 100));
         kt::mouseMoved(w.f(), CPoint(60, 100), kLButton);
         kt::mouseUp(w.f(), CPoint(60, 100));
         EXPECT_TRUE(kt::drawnBy(keyboard).empty());
         w.f()->removeView(keyboard, true);
     }
-    NoteEvent e;
-    EXPECT_FALSE(engine->m_keyboardNotes.pop(e));
+    EXPECT_EQ(log.take(), "");
 }
 
 TEST(KeyboardImages, CopiesHoldTheirOwnImagesAndAnswerTheirName) {
     Pix white(kt::makeBitmap(17, 256, [](int, int) { return kWhiteCColor; }));
     Pix black(kt::makeBitmap(10, 160, [](int, int) { return kBlackCColor; }));
-    auto* keyboard = new Keyboard(kRect, nullptr, white, black);
+    auto* keyboard = new Keyboard(kRect, white, black);
     int32_t before = white.get()->getNbReference();
     Keyboard* copy = keyboard->newCopy();
     EXPECT_EQ(white.get()->getNbReference(), before + 1);

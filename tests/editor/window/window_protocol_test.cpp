@@ -362,6 +362,26 @@ TEST(EditorObject, IncomingNotesLightKeysInMidiInOnly) {
     EXPECT_FALSE(keyboard->keys().whiteLit[white60]) << "a note from host sync";
 }
 
+// The keyboard's callbacks are bound to the engine, which takes the notes
+// in midi in only.
+TEST(EditorObject, TheKeyboardPlaysTheEngine) {
+    Window w([](Korvane& k) { k.setParameter(26, 1.0f); });
+    w.idle();
+    ASSERT_TRUE(w.at<Keyboard>("Keyboard", 8, 252));
+    const VSTGUI::CPoint key(8 + 17 * 14 + 8, 252 + 120); // a white key, low down: loud
+    kt::mouseDown(w.frame(), key, VSTGUI::kLButton);
+    kt::mouseUp(w.frame(), key, VSTGUI::kLButton);
+    std::vector<std::pair<int, int>> notes; // type, note
+    NoteEvent e;
+    while (w.engine->m_keyboardNotes.pop(e)) {
+        notes.emplace_back(e.type, e.note);
+        if (e.type == kNoteEventOn) {
+            EXPECT_GT(e.velocity, 100);
+        }
+    }
+    EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{kNoteEventOn, 60}, {kNoteEventOff, 60}}));
+}
+
 TEST(EditorObject, HostTransportEdgesMovePlayAndLockTheBarButtons) {
     Window w;
     w.idle();
