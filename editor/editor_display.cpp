@@ -8,6 +8,7 @@
 #include "editor/controls/spin_box.h"
 #include "editor/controls/touch_display.h"
 #include "editor/gravelin3_editor.h"
+#include "editor/gravelin3_editor_impl.h"
 #include "engine/korvane.h"
 #include "engine/pattern_retire.h"
 
@@ -20,44 +21,44 @@ void Gravelin3Editor::refresh(bool onlySteps) {
     for (int i = 0; i < kColumns; ++i) {
         const std::size_t c = std::size_t(i);
         const Step* step = pattern ? pattern->getStep(m_currentBar * kColumns + i) : nullptr;
-        PushButton* buttons[] = {m_gateButtons[c], m_slideButtons[c], m_accentButtons[c]};
+        PushButton* buttons[] = {m_impl->m_gateButtons[c], m_impl->m_slideButtons[c], m_impl->m_accentButtons[c]};
         for (PushButton* b : buttons)
             if (b)
                 b->m_locked = step == nullptr;
-        if (m_noteBoxes[c])
-            m_noteBoxes[c]->setLocked(step == nullptr);
-        if (m_octaveBoxes[c])
-            m_octaveBoxes[c]->setLocked(step == nullptr);
+        if (m_impl->m_noteBoxes[c])
+            m_impl->m_noteBoxes[c]->setLocked(step == nullptr);
+        if (m_impl->m_octaveBoxes[c])
+            m_impl->m_octaveBoxes[c]->setLocked(step == nullptr);
         const int note = step ? step->getNote() : 0;
-        if (m_gateButtons[c])
-            m_gateButtons[c]->setValue(note != 0 ? 1.f : 0.f);
+        if (m_impl->m_gateButtons[c])
+            m_impl->m_gateButtons[c]->setValue(note != 0 ? 1.f : 0.f);
         if (note != 0) {
-            if (m_noteBoxes[c])
-                m_noteBoxes[c]->setValue(note - 1);
-            if (m_octaveBoxes[c])
-                m_octaveBoxes[c]->setValue((note - 1) / 12);
+            if (m_impl->m_noteBoxes[c])
+                m_impl->m_noteBoxes[c]->setValue(note - 1);
+            if (m_impl->m_octaveBoxes[c])
+                m_impl->m_octaveBoxes[c]->setValue((note - 1) / 12);
         } else {
-            if (m_noteBoxes[c])
-                m_noteBoxes[c]->clear();
-            if (m_octaveBoxes[c])
-                m_octaveBoxes[c]->clear();
+            if (m_impl->m_noteBoxes[c])
+                m_impl->m_noteBoxes[c]->clear();
+            if (m_impl->m_octaveBoxes[c])
+                m_impl->m_octaveBoxes[c]->clear();
         }
-        if (m_slideButtons[c])
-            m_slideButtons[c]->setValue(step && step->getSlide() ? 1.f : 0.f);
-        if (m_accentButtons[c])
-            m_accentButtons[c]->setValue(step && step->getAccent() ? 1.f : 0.f);
+        if (m_impl->m_slideButtons[c])
+            m_impl->m_slideButtons[c]->setValue(step && step->getSlide() ? 1.f : 0.f);
+        if (m_impl->m_accentButtons[c])
+            m_impl->m_accentButtons[c]->setValue(step && step->getAccent() ? 1.f : 0.f);
     }
-    if (m_barRangeDisplay)
-        m_barRangeDisplay->setValue(m_currentBar);
+    if (m_impl->m_barRangeDisplay)
+        m_impl->m_barRangeDisplay->setValue(m_currentBar);
     if (onlySteps)
         return;
-    if (m_stepsBox && pattern)
-        m_stepsBox->setValue(float(pattern->getNBStep() - 1) / 15.0f);
-    if (m_patternSelector && m_patternSelector->isAwaitingConfirmation())
-        m_patternSelector->setIndex(m_effect->currentSlot());
-    if (m_patternNameDisplay) {
+    if (m_impl->m_stepsBox && pattern)
+        m_impl->m_stepsBox->setValue(float(pattern->getNBStep() - 1) / 15.0f);
+    if (m_impl->m_patternSelector && m_impl->m_patternSelector->isAwaitingConfirmation())
+        m_impl->m_patternSelector->setIndex(m_effect->currentSlot());
+    if (m_impl->m_patternNameDisplay) {
         const auto name = m_effect->currentPatternName();
-        if (name && *name != m_patternNameDisplay->getText())
-            m_patternNameDisplay->setText(*name);
+        if (name && *name != m_impl->m_patternNameDisplay->getText())
+            m_impl->m_patternNameDisplay->setText(*name);
     }
 }

@@ -5,6 +5,7 @@
 #include "editor/controls/pattern_selector2.h"
 #include "editor/controls/push_button.h"
 #include "editor/gravelin3_editor.h"
+#include "editor/gravelin3_editor_impl.h"
 #include "editor/step_editor.h"
 #include "engine/korvane.h"
 
@@ -16,7 +17,7 @@ bool Gravelin3Editor::columnReady(int column) const {
     if (!isWindowOpen() || column < 0 || column >= kColumns)
         return false;
     const std::size_t c = std::size_t(column);
-    return m_noteBoxes[c] && m_octaveBoxes[c] && m_gateButtons[c];
+    return m_impl->m_noteBoxes[c] && m_impl->m_octaveBoxes[c] && m_impl->m_gateButtons[c];
 }
 
 void Gravelin3Editor::setAccent(int column, float value) {
@@ -34,25 +35,25 @@ void Gravelin3Editor::setNote(int column, int note) {
         return;
     const std::size_t c = std::size_t(column);
     // A rest keeps its cells' values: the gate writes them when it opens.
-    if (m_gateButtons[c]->m_on)
+    if (m_impl->m_gateButtons[c]->m_on)
         se::writeNote(*m_effect, se::stepOf(m_currentBar, column), note + 1);
-    if (se::octaveOf(note) != m_octaveBoxes[c]->getValue())
-        m_octaveBoxes[c]->setValue(se::octaveOf(note));
+    if (se::octaveOf(note) != m_impl->m_octaveBoxes[c]->getValue())
+        m_impl->m_octaveBoxes[c]->setValue(se::octaveOf(note));
 }
 
 void Gravelin3Editor::setOctave(int column, int octave) {
     if (!columnReady(column))
         return;
     const std::size_t c = std::size_t(column);
-    const int value = m_noteBoxes[c]->getValue();
+    const int value = m_impl->m_noteBoxes[c]->getValue();
     const std::optional<int> moved = se::towardOctave(value, octave);
     // The octave cell always shows the note cell's octave, also when the
     // note could not move or moved by one of several octaves asked.
-    m_octaveBoxes[c]->setValue(se::octaveOf(moved.value_or(value)));
+    m_impl->m_octaveBoxes[c]->setValue(se::octaveOf(moved.value_or(value)));
     if (!moved)
         return;
-    m_noteBoxes[c]->setValue(*moved);
-    if (m_gateButtons[c]->m_on)
+    m_impl->m_noteBoxes[c]->setValue(*moved);
+    if (m_impl->m_gateButtons[c]->m_on)
         se::writeNote(*m_effect, se::stepOf(m_currentBar, column), *moved + 1);
 }
 
@@ -62,13 +63,13 @@ void Gravelin3Editor::setStep(int column, float value) {
     const std::size_t c = std::size_t(column);
     const int step = se::stepOf(m_currentBar, column);
     if (value != 0.f) {
-        se::writeNote(*m_effect, step, m_noteBoxes[c]->getValue() + 1);
+        se::writeNote(*m_effect, step, m_impl->m_noteBoxes[c]->getValue() + 1);
         // Their texts come back.
-        m_octaveBoxes[c]->setValue(m_octaveBoxes[c]->getValue());
-        m_noteBoxes[c]->setValue(m_noteBoxes[c]->getValue());
+        m_impl->m_octaveBoxes[c]->setValue(m_impl->m_octaveBoxes[c]->getValue());
+        m_impl->m_noteBoxes[c]->setValue(m_impl->m_noteBoxes[c]->getValue());
     } else {
-        m_noteBoxes[c]->clear();
-        m_octaveBoxes[c]->clear();
+        m_impl->m_noteBoxes[c]->clear();
+        m_impl->m_octaveBoxes[c]->clear();
         se::writeNote(*m_effect, step, 0);
     }
 }
@@ -78,7 +79,7 @@ void Gravelin3Editor::switchBar(int bar, float value) {
         return;
     if (!se::barMayChange(m_effect->syncType(), m_effect->internalPlaying(), m_effect->hostPlaying(), m_stepEdit)) {
         // The group has lit the clicked button: light the shown bar's again.
-        if (PushButton* shown = m_barButtons[std::size_t(m_currentBar)])
+        if (PushButton* shown = m_impl->m_barButtons[std::size_t(m_currentBar)])
             shown->setValue(1.f);
         return;
     }
@@ -131,6 +132,6 @@ void Gravelin3Editor::shiftStepRight() {
 void Gravelin3Editor::confirmPatternSwitch(int slot) {
     // With the transport stopped the engine switched at once; the selector
     // would otherwise wait for a switch that has already happened.
-    if (m_patternSelector && m_effect->currentSlot() == slot)
-        m_patternSelector->setIndex(slot);
+    if (m_impl->m_patternSelector && m_effect->currentSlot() == slot)
+        m_impl->m_patternSelector->setIndex(slot);
 }

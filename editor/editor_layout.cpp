@@ -12,6 +12,7 @@
 #include "editor/controls/switch.h"
 #include "editor/controls/touch_display.h"
 #include "editor/editor_fonts.h"
+#include "editor/gravelin3_editor_impl.h"
 #include "platform/gui/cframe.h"
 #include "platform/gui/coptionmenu.h"
 #include "platform/gui/ctextlabel.h"
@@ -27,14 +28,14 @@ using E = Gravelin3Editor;
 using L = EditorLayout;
 
 template <auto Member>
-void store(E& editor, CView* view, int) {
-    using Pointer = std::remove_reference_t<decltype(editor.*Member)>;
-    editor.*Member = static_cast<Pointer>(view);
+void store(E::Impl& views, CView* view, int) {
+    using Pointer = std::remove_reference_t<decltype(views.*Member)>;
+    views.*Member = static_cast<Pointer>(view);
 }
 
 template <auto Member>
-void storeAt(E& editor, CView* view, int column) {
-    auto& array = editor.*Member;
+void storeAt(E::Impl& views, CView* view, int column) {
+    auto& array = views.*Member;
     using Pointer = typename std::remove_reference_t<decltype(array)>::value_type;
     array[std::size_t(column)] = static_cast<Pointer>(view);
 }
@@ -62,45 +63,45 @@ std::span<const EditorLayout::Row> EditorLayout::rows() {
     // clang-format off
     static const Row kRows[] = {
     // Top row.
-    {.kind = L::Kind::Knob, .left = 16, .top = 16, .tag = kVolume, .images = {kSmallKnob}, .defaultValue = 100, .store = store<&E::m_volumeKnob>},
+    {.kind = L::Kind::Knob, .left = 16, .top = 16, .tag = kVolume, .images = {kSmallKnob}, .defaultValue = 100, .store = store<&E::Impl::m_volumeKnob>},
     {.kind = L::Kind::Panel, .left = 86, .top = 12, .right = 197, .bottom = 46, .images = {"patterndisplay.png"}},
-    {.kind = L::Kind::TouchDisplay, .left = 0, .top = 0, .right = 111, .bottom = 34, .font = L::Font::Display, .colour = kOrange, .flags = L::kInPanel, .store = store<&E::m_patternNameDisplay>},
-    {.kind = L::Kind::LogoMenu, .left = 210, .top = 10, .right = 241, .bottom = 41, .tag = 0, .images = {"LOGO KV 41x41 orange.png", "LOGO KV 41x41 orange.png"}, .store = store<&E::m_logoMenu>},
-    {.kind = L::Kind::PushButton, .left = 380, .top = 10, .right = 415, .bottom = 45, .tag = 0, .images = transport("forward orange border.png", "forward orange border1.png", "forward orange border2.png"), .store = store<&E::m_nextButton>, .press = &E::nextPattern},
-    {.kind = L::Kind::PushButton, .left = 350, .top = 10, .right = 385, .bottom = 45, .tag = 0, .images = transport("stop orange border.png", "stop orange border1.png", "stop orange border2.png"), .store = store<&E::m_stopButton>, .press = &E::internalStop},
-    {.kind = L::Kind::PushButton, .left = 320, .top = 10, .right = 355, .bottom = 45, .tag = 0, .images = transport("play orange border.png", "play orange border1.png", "play orange border2.png"), .flags = L::kToggle | L::kLatched, .store = store<&E::m_playButton>, .press = &E::internalPlay},
-    {.kind = L::Kind::PushButton, .left = 260, .top = 10, .right = 295, .bottom = 45, .tag = 0, .images = transport("backward orange border.png", "backward orange border1.png", "backward orange border2.png"), .store = store<&E::m_previousButton>, .press = &E::previousPattern},
-    {.kind = L::Kind::PushButton, .left = 290, .top = 10, .right = 325, .bottom = 45, .tag = 0, .images = transport("new rec.png", "new rec1.png", "new rec2.png"), .flags = L::kToggle | L::kLocked | L::kNoEditor, .store = store<&E::m_recIndicator>},
-    {.kind = L::Kind::Switch, .left = 440, .top = 8, .right = 452, .bottom = 44, .tag = kSyncType, .images = {"switch1.png"}, .maximum = 3, .store = store<&E::m_syncTypeSwitch>},
+    {.kind = L::Kind::TouchDisplay, .left = 0, .top = 0, .right = 111, .bottom = 34, .font = L::Font::Display, .colour = kOrange, .flags = L::kInPanel, .store = store<&E::Impl::m_patternNameDisplay>},
+    {.kind = L::Kind::LogoMenu, .left = 210, .top = 10, .right = 241, .bottom = 41, .tag = 0, .images = {"LOGO KV 41x41 orange.png", "LOGO KV 41x41 orange.png"}, .store = store<&E::Impl::m_logoMenu>},
+    {.kind = L::Kind::PushButton, .left = 380, .top = 10, .right = 415, .bottom = 45, .tag = 0, .images = transport("forward orange border.png", "forward orange border1.png", "forward orange border2.png"), .store = store<&E::Impl::m_nextButton>, .press = &E::nextPattern},
+    {.kind = L::Kind::PushButton, .left = 350, .top = 10, .right = 385, .bottom = 45, .tag = 0, .images = transport("stop orange border.png", "stop orange border1.png", "stop orange border2.png"), .store = store<&E::Impl::m_stopButton>, .press = &E::internalStop},
+    {.kind = L::Kind::PushButton, .left = 320, .top = 10, .right = 355, .bottom = 45, .tag = 0, .images = transport("play orange border.png", "play orange border1.png", "play orange border2.png"), .flags = L::kToggle | L::kLatched, .store = store<&E::Impl::m_playButton>, .press = &E::internalPlay},
+    {.kind = L::Kind::PushButton, .left = 260, .top = 10, .right = 295, .bottom = 45, .tag = 0, .images = transport("backward orange border.png", "backward orange border1.png", "backward orange border2.png"), .store = store<&E::Impl::m_previousButton>, .press = &E::previousPattern},
+    {.kind = L::Kind::PushButton, .left = 290, .top = 10, .right = 325, .bottom = 45, .tag = 0, .images = transport("new rec.png", "new rec1.png", "new rec2.png"), .flags = L::kToggle | L::kLocked | L::kNoEditor, .store = store<&E::Impl::m_recIndicator>},
+    {.kind = L::Kind::Switch, .left = 440, .top = 8, .right = 452, .bottom = 44, .tag = kSyncType, .images = {"switch1.png"}, .maximum = 3, .store = store<&E::Impl::m_syncTypeSwitch>},
     // 46 px wide, not 40: "host sync" in the bundle's face needs 42.
-    {.kind = L::Kind::SyncLabel, .left = 455, .top = 2, .right = 501, .bottom = 18, .tag = kSyncHost, .text = "host sync", .font = L::Font::Label, .colour = kGrey210, .store = storeAt<&E::m_syncLabels>},
-    {.kind = L::Kind::SyncLabel, .left = 455, .top = 16, .right = 501, .bottom = 32, .tag = kSyncInternal, .text = "internal", .font = L::Font::Label, .colour = kGrey210, .store = storeAt<&E::m_syncLabels>},
-    {.kind = L::Kind::SyncLabel, .left = 455, .top = 30, .right = 501, .bottom = 46, .tag = kSyncMidi, .text = "midi in", .font = L::Font::Label, .colour = kGrey210, .store = storeAt<&E::m_syncLabels>},
-    {.kind = L::Kind::SpinBox, .left = 548, .top = 24, .right = 608, .bottom = 48, .tag = kIntBpm, .images = {"arrowup.png", "arrowdown.png"}, .font = L::Font::Display, .colour = kTempoOrange, .defaultValue = 120, .minimum = 40, .maximum = 300, .store = store<&E::m_tempoBox>},
+    {.kind = L::Kind::SyncLabel, .left = 455, .top = 2, .right = 501, .bottom = 18, .tag = kSyncHost, .text = "host sync", .font = L::Font::Label, .colour = kGrey210, .store = storeAt<&E::Impl::m_syncLabels>},
+    {.kind = L::Kind::SyncLabel, .left = 455, .top = 16, .right = 501, .bottom = 32, .tag = kSyncInternal, .text = "internal", .font = L::Font::Label, .colour = kGrey210, .store = storeAt<&E::Impl::m_syncLabels>},
+    {.kind = L::Kind::SyncLabel, .left = 455, .top = 30, .right = 501, .bottom = 46, .tag = kSyncMidi, .text = "midi in", .font = L::Font::Label, .colour = kGrey210, .store = storeAt<&E::Impl::m_syncLabels>},
+    {.kind = L::Kind::SpinBox, .left = 548, .top = 24, .right = 608, .bottom = 48, .tag = kIntBpm, .images = {"arrowup.png", "arrowdown.png"}, .font = L::Font::Display, .colour = kTempoOrange, .defaultValue = 120, .minimum = 40, .maximum = 300, .store = store<&E::Impl::m_tempoBox>},
     {.kind = L::Kind::Label, .left = 19, .top = 2, .right = 65, .bottom = 22, .text = "VOLUME", .font = L::Font::Label},
     {.kind = L::Kind::Label, .left = 554, .top = 2, .right = 604, .bottom = 21, .text = "TEMPO", .font = L::Font::Label},
     // Patterns.
     {.kind = L::Kind::PatternSelector},
     {.kind = L::Kind::Label, .left = 20, .top = 76, .right = 111, .bottom = 96, .text = "PATTERNS", .font = L::Font::Label},
     {.kind = L::Kind::Label, .left = 130, .top = 76, .right = 161, .bottom = 96, .text = "STEPS", .font = L::Font::Label},
-    {.kind = L::Kind::SpinBox, .left = 120, .top = 95, .right = 171, .bottom = 116, .tag = kNbStep, .images = {"smallarrowup.png", "smallarrowdown.png"}, .font = L::Font::Label, .colour = kTempoOrange, .defaultValue = 16, .minimum = 1, .maximum = 16, .store = store<&E::m_stepsBox>},
+    {.kind = L::Kind::SpinBox, .left = 120, .top = 95, .right = 171, .bottom = 116, .tag = kNbStep, .images = {"smallarrowup.png", "smallarrowdown.png"}, .font = L::Font::Label, .colour = kTempoOrange, .defaultValue = 16, .minimum = 1, .maximum = 16, .store = store<&E::Impl::m_stepsBox>},
     {.kind = L::Kind::IconLabel, .left = 120, .top = 118, .right = 171, .bottom = 136, .images = {"piano2.png"}, .text = ""},
-    {.kind = L::Kind::Button, .left = 170, .top = 119, .right = 186, .bottom = 135, .tag = kRecPatt, .images = kBlueSet, .store = store<&E::m_recordButton>},
+    {.kind = L::Kind::Button, .left = 170, .top = 119, .right = 186, .bottom = 135, .tag = kRecPatt, .images = kBlueSet, .store = store<&E::Impl::m_recordButton>},
     // Distortion.
-    {.kind = L::Kind::Knob, .left = 274, .top = 93, .tag = kDistParam2, .images = {kSmallKnob}, .defaultValue = 50, .flags = L::kShortByOne, .store = store<&E::m_distParam2Knob>},
-    {.kind = L::Kind::Knob, .left = 206, .top = 93, .tag = kDistParam1, .images = {kSmallKnob}, .defaultValue = 50, .store = store<&E::m_distParam1Knob>},
-    {.kind = L::Kind::Button, .left = 222, .top = 77, .right = 238, .bottom = 93, .tag = kDisto, .images = kBlueSet, .store = store<&E::m_distoButton>, .rightClick = &E::showDistoSelector},
+    {.kind = L::Kind::Knob, .left = 274, .top = 93, .tag = kDistParam2, .images = {kSmallKnob}, .defaultValue = 50, .flags = L::kShortByOne, .store = store<&E::Impl::m_distParam2Knob>},
+    {.kind = L::Kind::Knob, .left = 206, .top = 93, .tag = kDistParam1, .images = {kSmallKnob}, .defaultValue = 50, .store = store<&E::Impl::m_distParam1Knob>},
+    {.kind = L::Kind::Button, .left = 222, .top = 77, .right = 238, .bottom = 93, .tag = kDisto, .images = kBlueSet, .store = store<&E::Impl::m_distoButton>, .rightClick = &E::showDistoSelector},
     {.kind = L::Kind::Label, .left = 238, .top = 76, .right = 299, .bottom = 96, .text = "DISTORSION", .font = L::Font::Label},
     {.kind = L::Kind::Label, .left = 216, .top = 147, .right = 247, .bottom = 167, .text = "DRIVE", .font = L::Font::Label},
-    {.kind = L::Kind::TouchDisplay, .left = 277, .top = 147, .right = 319, .bottom = 167, .text = "Dry/Wet|SCREAM| |THRSLD", .font = L::Font::Label, .store = store<&E::m_distParam2Caption>},
+    {.kind = L::Kind::TouchDisplay, .left = 277, .top = 147, .right = 319, .bottom = 167, .text = "Dry/Wet|SCREAM| |THRSLD", .font = L::Font::Label, .store = store<&E::Impl::m_distParam2Caption>},
     // Delay.
-    {.kind = L::Kind::Knob, .left = 410, .top = 93, .tag = kDelayTime, .images = {kSmallKnob}, .defaultValue = 50, .store = store<&E::m_delayTimeKnob>},
-    {.kind = L::Kind::Knob, .left = 343, .top = 93, .tag = kDelayVolume, .images = {kSmallKnob}, .defaultValue = 40, .store = store<&E::m_delayVolumeKnob>},
-    {.kind = L::Kind::Knob, .left = 473, .top = 93, .tag = kDelayFeedback, .images = {kSmallKnob}, .defaultValue = 30, .store = store<&E::m_delayFeedbackKnob>},
-    {.kind = L::Kind::Knob, .left = 534, .top = 93, .tag = kDelayFilter, .images = {kSmallKnob}, .defaultValue = 50, .store = store<&E::m_delayFilterKnob>},
-    {.kind = L::Kind::Button, .left = 537, .top = 77, .right = 553, .bottom = 93, .tag = kDelaySync, .images = kBlueSet, .store = store<&E::m_delaySyncButton>},
-    {.kind = L::Kind::Button, .left = 344, .top = 77, .right = 360, .bottom = 93, .tag = kDelayOn, .images = kBlueSet, .store = store<&E::m_delayButton>},
-    {.kind = L::Kind::Button, .left = 424, .top = 77, .right = 440, .bottom = 93, .tag = kDelayPing, .images = kBlueSet, .store = store<&E::m_delayPingButton>},
+    {.kind = L::Kind::Knob, .left = 410, .top = 93, .tag = kDelayTime, .images = {kSmallKnob}, .defaultValue = 50, .store = store<&E::Impl::m_delayTimeKnob>},
+    {.kind = L::Kind::Knob, .left = 343, .top = 93, .tag = kDelayVolume, .images = {kSmallKnob}, .defaultValue = 40, .store = store<&E::Impl::m_delayVolumeKnob>},
+    {.kind = L::Kind::Knob, .left = 473, .top = 93, .tag = kDelayFeedback, .images = {kSmallKnob}, .defaultValue = 30, .store = store<&E::Impl::m_delayFeedbackKnob>},
+    {.kind = L::Kind::Knob, .left = 534, .top = 93, .tag = kDelayFilter, .images = {kSmallKnob}, .defaultValue = 50, .store = store<&E::Impl::m_delayFilterKnob>},
+    {.kind = L::Kind::Button, .left = 537, .top = 77, .right = 553, .bottom = 93, .tag = kDelaySync, .images = kBlueSet, .store = store<&E::Impl::m_delaySyncButton>},
+    {.kind = L::Kind::Button, .left = 344, .top = 77, .right = 360, .bottom = 93, .tag = kDelayOn, .images = kBlueSet, .store = store<&E::Impl::m_delayButton>},
+    {.kind = L::Kind::Button, .left = 424, .top = 77, .right = 440, .bottom = 93, .tag = kDelayPing, .images = kBlueSet, .store = store<&E::Impl::m_delayPingButton>},
     {.kind = L::Kind::Label, .left = 360, .top = 76, .right = 391, .bottom = 96, .text = "DELAY", .font = L::Font::Label},
     {.kind = L::Kind::Label, .left = 441, .top = 76, .right = 502, .bottom = 96, .text = "PING PONG", .font = L::Font::Label},
     {.kind = L::Kind::Label, .left = 554, .top = 76, .right = 585, .bottom = 96, .text = "SYNC", .font = L::Font::Label},
@@ -109,15 +110,15 @@ std::span<const EditorLayout::Row> EditorLayout::rows() {
     {.kind = L::Kind::Label, .left = 472, .top = 147, .right = 523, .bottom = 167, .text = "FEEDBACK", .font = L::Font::Label},
     {.kind = L::Kind::Label, .left = 544, .top = 147, .right = 575, .bottom = 167, .text = "FILTER", .font = L::Font::Label},
     // Voice.
-    {.kind = L::Kind::Knob, .left = 9, .top = 166, .tag = kTuning, .images = {kBigKnob}, .defaultValue = 50, .store = store<&E::m_tuneKnob>},
-    {.kind = L::Kind::Knob, .left = 74, .top = 166, .tag = kCutOff, .images = {kBigKnob}, .defaultValue = 25, .store = store<&E::m_cutoffKnob>},
-    {.kind = L::Kind::Knob, .left = 138, .top = 166, .tag = kResonance, .images = {kBigKnob}, .defaultValue = 100, .store = store<&E::m_resonanceKnob>},
-    {.kind = L::Kind::Knob, .left = 201, .top = 166, .tag = kEnvMod, .images = {kBigKnob}, .defaultValue = 50, .store = store<&E::m_envModKnob>},
-    {.kind = L::Kind::Knob, .left = 269, .top = 166, .tag = kDecay, .images = {kBigKnob}, .defaultValue = 50, .store = store<&E::m_decayKnob>},
-    {.kind = L::Kind::Knob, .left = 338, .top = 166, .tag = kAccent, .images = {kBigKnob}, .defaultValue = 100, .store = store<&E::m_accentKnob>},
-    {.kind = L::Kind::Knob, .left = 405, .top = 166, .tag = kGate, .images = {kBigKnob}, .defaultValue = 50, .store = store<&E::m_gateKnob>},
-    {.kind = L::Kind::Knob, .left = 467, .top = 166, .tag = kGroove, .images = {kBigKnob}, .defaultValue = 0, .store = store<&E::m_grooveKnob>},
-    {.kind = L::Kind::Button, .left = 558, .top = 180, .right = 593, .bottom = 215, .tag = kWaveform, .images = {"Sawtooth border.png", "orange border1.png", "square orange border.fw.png"}, .store = store<&E::m_waveformButton>},
+    {.kind = L::Kind::Knob, .left = 9, .top = 166, .tag = kTuning, .images = {kBigKnob}, .defaultValue = 50, .store = store<&E::Impl::m_tuneKnob>},
+    {.kind = L::Kind::Knob, .left = 74, .top = 166, .tag = kCutOff, .images = {kBigKnob}, .defaultValue = 25, .store = store<&E::Impl::m_cutoffKnob>},
+    {.kind = L::Kind::Knob, .left = 138, .top = 166, .tag = kResonance, .images = {kBigKnob}, .defaultValue = 100, .store = store<&E::Impl::m_resonanceKnob>},
+    {.kind = L::Kind::Knob, .left = 201, .top = 166, .tag = kEnvMod, .images = {kBigKnob}, .defaultValue = 50, .store = store<&E::Impl::m_envModKnob>},
+    {.kind = L::Kind::Knob, .left = 269, .top = 166, .tag = kDecay, .images = {kBigKnob}, .defaultValue = 50, .store = store<&E::Impl::m_decayKnob>},
+    {.kind = L::Kind::Knob, .left = 338, .top = 166, .tag = kAccent, .images = {kBigKnob}, .defaultValue = 100, .store = store<&E::Impl::m_accentKnob>},
+    {.kind = L::Kind::Knob, .left = 405, .top = 166, .tag = kGate, .images = {kBigKnob}, .defaultValue = 50, .store = store<&E::Impl::m_gateKnob>},
+    {.kind = L::Kind::Knob, .left = 467, .top = 166, .tag = kGroove, .images = {kBigKnob}, .defaultValue = 0, .store = store<&E::Impl::m_grooveKnob>},
+    {.kind = L::Kind::Button, .left = 558, .top = 180, .right = 593, .bottom = 215, .tag = kWaveform, .images = {"Sawtooth border.png", "orange border1.png", "square orange border.fw.png"}, .store = store<&E::Impl::m_waveformButton>},
     {.kind = L::Kind::Label, .left = 28, .top = 219, .right = 60, .bottom = 239, .text = "TUNE", .font = L::Font::Label},
     {.kind = L::Kind::Label, .left = 86, .top = 219, .right = 127, .bottom = 239, .text = "CUT OFF", .font = L::Font::Label},
     {.kind = L::Kind::Label, .left = 161, .top = 219, .right = 182, .bottom = 239, .text = "RES", .font = L::Font::Label},
@@ -128,23 +129,23 @@ std::span<const EditorLayout::Row> EditorLayout::rows() {
     {.kind = L::Kind::Label, .left = 479, .top = 219, .right = 520, .bottom = 239, .text = "GROOVE", .font = L::Font::Label},
     {.kind = L::Kind::Label, .left = 550, .top = 219, .right = 611, .bottom = 239, .text = "WAVEFORM", .font = L::Font::Label},
     // Step editor: 16 columns 35 pixels apart.
-    {.kind = L::Kind::PushButton, .left = 17, .top = 272, .right = 33, .bottom = 288, .tag = 0, .images = {"push blue serum like.png", "push blue serum like1.png", "push blue serum like2.png"}, .flags = L::kToggle, .count = 16, .pitch = 35, .store = storeAt<&E::m_slideButtons>, .value = &E::setSlide},
-    {.kind = L::Kind::PushButton, .left = 17, .top = 252, .right = 33, .bottom = 268, .tag = 0, .images = {"push blue serum like.png", "push orange serum like1.png", "push orange serum like2.png"}, .flags = L::kToggle, .count = 16, .pitch = 35, .store = storeAt<&E::m_accentButtons>, .value = &E::setAccent},
-    {.kind = L::Kind::Notebox, .left = 15, .top = 300, .right = 37, .bottom = 318, .tag = 0, .font = L::Font::Cell, .colour = kOrange, .flags = L::kOpaque, .count = 16, .pitch = 35, .store = storeAt<&E::m_noteBoxes>, .cell = &E::setNote},
-    {.kind = L::Kind::OctaveBox, .left = 15, .top = 327, .right = 37, .bottom = 345, .tag = 0, .font = L::Font::Cell, .colour = kBlue, .flags = L::kOpaque, .count = 16, .pitch = 35, .store = storeAt<&E::m_octaveBoxes>, .cell = &E::setOctave},
-    {.kind = L::Kind::PushButton, .left = 8, .top = 347, .right = 44, .bottom = 383, .tag = 0, .images = {"bluetoggle 3.png", "bluetoggle 4.png", "bluetoggle 5.png"}, .offBeat = {"bluetoggle 3.png", "orangetoggle 2.png", "orangetoggle 3.png"}, .flags = L::kToggle, .count = 16, .pitch = 35, .store = storeAt<&E::m_gateButtons>, .value = &E::setStep},
+    {.kind = L::Kind::PushButton, .left = 17, .top = 272, .right = 33, .bottom = 288, .tag = 0, .images = {"push blue serum like.png", "push blue serum like1.png", "push blue serum like2.png"}, .flags = L::kToggle, .count = 16, .pitch = 35, .store = storeAt<&E::Impl::m_slideButtons>, .value = &E::setSlide},
+    {.kind = L::Kind::PushButton, .left = 17, .top = 252, .right = 33, .bottom = 268, .tag = 0, .images = {"push blue serum like.png", "push orange serum like1.png", "push orange serum like2.png"}, .flags = L::kToggle, .count = 16, .pitch = 35, .store = storeAt<&E::Impl::m_accentButtons>, .value = &E::setAccent},
+    {.kind = L::Kind::Notebox, .left = 15, .top = 300, .right = 37, .bottom = 318, .tag = 0, .font = L::Font::Cell, .colour = kOrange, .flags = L::kOpaque, .count = 16, .pitch = 35, .store = storeAt<&E::Impl::m_noteBoxes>, .cell = &E::setNote},
+    {.kind = L::Kind::OctaveBox, .left = 15, .top = 327, .right = 37, .bottom = 345, .tag = 0, .font = L::Font::Cell, .colour = kBlue, .flags = L::kOpaque, .count = 16, .pitch = 35, .store = storeAt<&E::Impl::m_octaveBoxes>, .cell = &E::setOctave},
+    {.kind = L::Kind::PushButton, .left = 8, .top = 347, .right = 44, .bottom = 383, .tag = 0, .images = {"bluetoggle 3.png", "bluetoggle 4.png", "bluetoggle 5.png"}, .offBeat = {"bluetoggle 3.png", "orangetoggle 2.png", "orangetoggle 3.png"}, .flags = L::kToggle, .count = 16, .pitch = 35, .store = storeAt<&E::Impl::m_gateButtons>, .value = &E::setStep},
     {.kind = L::Kind::Label, .left = 579, .top = 250, .right = 620, .bottom = 270, .text = "Accent", .font = L::Font::Label, .colour = kOrange},
     {.kind = L::Kind::Label, .left = 582, .top = 270, .right = 613, .bottom = 290, .text = "Slide", .font = L::Font::Label, .colour = kBlue},
     {.kind = L::Kind::Label, .left = 583, .top = 298, .right = 614, .bottom = 318, .text = "Note", .font = L::Font::Label, .colour = kOrange},
     {.kind = L::Kind::Label, .left = 579, .top = 325, .right = 620, .bottom = 345, .text = "Octave", .font = L::Font::Label, .colour = kBlue},
     {.kind = L::Kind::Label, .left = 578, .top = 353, .right = 619, .bottom = 373, .text = "On/Off", .font = L::Font::Label},
     // Bottom row.
-    {.kind = L::Kind::PushButton, .left = 142, .top = 394, .right = 158, .bottom = 410, .tag = 0, .images = kToolSet, .store = store<&E::m_clearButton>, .press = &E::patternClear},
-    {.kind = L::Kind::PushButton, .left = 180, .top = 394, .right = 196, .bottom = 410, .tag = 0, .images = kToolSet, .store = store<&E::m_randomButton>, .press = &E::patternRandom, .rightClick = &E::showMenuRandom},
-    {.kind = L::Kind::PushButton, .left = 220, .top = 394, .right = 236, .bottom = 410, .tag = 0, .images = kToolSet, .store = store<&E::m_copyButton>, .press = &E::patternCopy},
-    {.kind = L::Kind::PushButton, .left = 260, .top = 394, .right = 276, .bottom = 410, .tag = 0, .images = kToolSet, .store = store<&E::m_pasteButton>, .press = &E::patternPaste},
-    {.kind = L::Kind::PushButton, .left = 303, .top = 394, .right = 319, .bottom = 410, .tag = 0, .images = kToolSet, .store = store<&E::m_importButton>, .press = &E::importPattern, .rightClick = &E::showMenuImport},
-    {.kind = L::Kind::PushButton, .left = 345, .top = 394, .right = 361, .bottom = 410, .tag = 0, .images = kToolSet, .store = store<&E::m_exportButton>, .press = &E::exportPattern, .rightClick = &E::showMenuExport},
+    {.kind = L::Kind::PushButton, .left = 142, .top = 394, .right = 158, .bottom = 410, .tag = 0, .images = kToolSet, .store = store<&E::Impl::m_clearButton>, .press = &E::patternClear},
+    {.kind = L::Kind::PushButton, .left = 180, .top = 394, .right = 196, .bottom = 410, .tag = 0, .images = kToolSet, .store = store<&E::Impl::m_randomButton>, .press = &E::patternRandom, .rightClick = &E::showMenuRandom},
+    {.kind = L::Kind::PushButton, .left = 220, .top = 394, .right = 236, .bottom = 410, .tag = 0, .images = kToolSet, .store = store<&E::Impl::m_copyButton>, .press = &E::patternCopy},
+    {.kind = L::Kind::PushButton, .left = 260, .top = 394, .right = 276, .bottom = 410, .tag = 0, .images = kToolSet, .store = store<&E::Impl::m_pasteButton>, .press = &E::patternPaste},
+    {.kind = L::Kind::PushButton, .left = 303, .top = 394, .right = 319, .bottom = 410, .tag = 0, .images = kToolSet, .store = store<&E::Impl::m_importButton>, .press = &E::importPattern, .rightClick = &E::showMenuImport},
+    {.kind = L::Kind::PushButton, .left = 345, .top = 394, .right = 361, .bottom = 410, .tag = 0, .images = kToolSet, .store = store<&E::Impl::m_exportButton>, .press = &E::exportPattern, .rightClick = &E::showMenuExport},
     {.kind = L::Kind::Label, .left = 135, .top = 412, .right = 166, .bottom = 432, .text = "clear", .font = L::Font::Label},
     {.kind = L::Kind::Label, .left = 169, .top = 412, .right = 211, .bottom = 432, .text = "random", .font = L::Font::Label},
     {.kind = L::Kind::Label, .left = 216, .top = 412, .right = 242, .bottom = 432, .text = "copy", .font = L::Font::Label},
@@ -152,19 +153,19 @@ std::span<const EditorLayout::Row> EditorLayout::rows() {
     {.kind = L::Kind::Label, .left = 294, .top = 412, .right = 331, .bottom = 432, .text = "import", .font = L::Font::Label},
     {.kind = L::Kind::Label, .left = 336, .top = 412, .right = 373, .bottom = 432, .text = "export", .font = L::Font::Label},
     {.kind = L::Kind::BarGroup},
-    {.kind = L::Kind::PushButton, .left = 12, .top = 394, .right = 28, .bottom = 410, .tag = 0, .images = {"steps-normal.png", "steps-pressed.png", "steps-active.png"}, .flags = L::kToggle | L::kInGroup, .count = 4, .pitch = 16, .store = storeAt<&E::m_barButtons>, .value = &E::switchBar},
-    {.kind = L::Kind::TouchDisplay, .left = 5, .top = 414, .right = 80, .bottom = 433, .text = "steps 1 - 16|steps 17 - 32|steps 33 - 48|steps 49 - 64", .font = L::Font::Label, .store = store<&E::m_barRangeDisplay>},
-    {.kind = L::Kind::PushButton, .left = 94, .top = 394, .right = 110, .bottom = 410, .tag = 0, .images = {"push blue serum like.png", "push orange serum like1.png", "push orange serum like2.png"}, .flags = L::kToggle, .store = store<&E::m_editButton>, .value = &E::setStepEditable},
+    {.kind = L::Kind::PushButton, .left = 12, .top = 394, .right = 28, .bottom = 410, .tag = 0, .images = {"steps-normal.png", "steps-pressed.png", "steps-active.png"}, .flags = L::kToggle | L::kInGroup, .count = 4, .pitch = 16, .store = storeAt<&E::Impl::m_barButtons>, .value = &E::switchBar},
+    {.kind = L::Kind::TouchDisplay, .left = 5, .top = 414, .right = 80, .bottom = 433, .text = "steps 1 - 16|steps 17 - 32|steps 33 - 48|steps 49 - 64", .font = L::Font::Label, .store = store<&E::Impl::m_barRangeDisplay>},
+    {.kind = L::Kind::PushButton, .left = 94, .top = 394, .right = 110, .bottom = 410, .tag = 0, .images = {"push blue serum like.png", "push orange serum like1.png", "push orange serum like2.png"}, .flags = L::kToggle, .store = store<&E::Impl::m_editButton>, .value = &E::setStepEditable},
     {.kind = L::Kind::Label, .left = 88, .top = 413, .right = 114, .bottom = 432, .text = "edit", .font = L::Font::Label},
-    {.kind = L::Kind::PushButton, .left = 566, .top = 394, .right = 580, .bottom = 408, .tag = 0, .images = {"moins1.png", "moins2.png", "moins.png"}, .store = store<&E::m_transposeDownButton>, .press = &E::transposeDown},
-    {.kind = L::Kind::PushButton, .left = 582, .top = 394, .right = 596, .bottom = 408, .tag = 0, .images = {"plus1.png", "plus2.png", "plus.png"}, .store = store<&E::m_transposeUpButton>, .press = &E::transposeUp},
+    {.kind = L::Kind::PushButton, .left = 566, .top = 394, .right = 580, .bottom = 408, .tag = 0, .images = {"moins1.png", "moins2.png", "moins.png"}, .store = store<&E::Impl::m_transposeDownButton>, .press = &E::transposeDown},
+    {.kind = L::Kind::PushButton, .left = 582, .top = 394, .right = 596, .bottom = 408, .tag = 0, .images = {"plus1.png", "plus2.png", "plus.png"}, .store = store<&E::Impl::m_transposeUpButton>, .press = &E::transposeUp},
     {.kind = L::Kind::Label, .left = 555, .top = 412, .right = 616, .bottom = 432, .text = "transpose", .font = L::Font::Label},
-    {.kind = L::Kind::PushButton, .left = 504, .top = 394, .right = 518, .bottom = 408, .tag = 0, .images = {"arrowleftnormal.png", "arrowleftpressed.png"}, .store = store<&E::m_shiftLeftButton>, .press = &E::shiftStepLeft},
-    {.kind = L::Kind::PushButton, .left = 520, .top = 394, .right = 534, .bottom = 408, .tag = 0, .images = {"arrowrightnormal.png", "arrowrightpressed.png"}, .store = store<&E::m_shiftRightButton>, .press = &E::shiftStepRight},
+    {.kind = L::Kind::PushButton, .left = 504, .top = 394, .right = 518, .bottom = 408, .tag = 0, .images = {"arrowleftnormal.png", "arrowleftpressed.png"}, .store = store<&E::Impl::m_shiftLeftButton>, .press = &E::shiftStepLeft},
+    {.kind = L::Kind::PushButton, .left = 520, .top = 394, .right = 534, .bottom = 408, .tag = 0, .images = {"arrowrightnormal.png", "arrowrightpressed.png"}, .store = store<&E::Impl::m_shiftRightButton>, .press = &E::shiftStepRight},
     {.kind = L::Kind::Label, .left = 492, .top = 413, .right = 549, .bottom = 433, .text = "step shift", .font = L::Font::Label},
     {.kind = L::Kind::KeyboardPanel},
     // Made last, so its open list draws over everything.
-    {.kind = L::Kind::DropDown, .left = 120, .top = 138, .right = 186, .bottom = 159, .tag = kPattSync, .images = {"arrowup.png"}, .text = "Free|1 step|1 beat|1 BAR|AUTO", .font = L::Font::Label, .store = store<&E::m_pattSyncDropDown>},
+    {.kind = L::Kind::DropDown, .left = 120, .top = 138, .right = 186, .bottom = 159, .tag = kPattSync, .images = {"arrowup.png"}, .text = "Free|1 step|1 beat|1 BAR|AUTO", .font = L::Font::Label, .store = store<&E::Impl::m_pattSyncDropDown>},
 };
     // clang-format on
     return kRows;
@@ -233,7 +234,7 @@ void setFaces(ButtonFace& face, BitmapCache& bitmaps, const L::Images& images) {
 } // namespace
 
 void EditorLayout::build(Gravelin3Editor& editor) {
-    BitmapCache& bitmaps = *editor.m_bitmaps;
+    BitmapCache& bitmaps = *editor.m_impl->m_bitmaps;
     CFrame* frame = editor.getFrame();
     CViewContainer* panel = nullptr;
     for (const Row& row : rows()) {
@@ -268,8 +269,8 @@ void EditorLayout::build(Gravelin3Editor& editor) {
                 button->m_toggle = (row.flags & kToggle) != 0;
                 button->m_latched = (row.flags & kLatched) != 0;
                 button->m_locked = (row.flags & kLocked) != 0;
-                if ((row.flags & kInGroup) && editor.m_barGroup)
-                    editor.m_barGroup->addButton(button);
+                if ((row.flags & kInGroup) && editor.m_impl->m_barGroup)
+                    editor.m_impl->m_barGroup->addButton(button);
                 wirePushButton(editor, button, row);
                 view = button;
                 break;
@@ -356,8 +357,8 @@ void EditorLayout::build(Gravelin3Editor& editor) {
                 break;
             }
             case Kind::BarGroup:
-                delete editor.m_barGroup;
-                editor.m_barGroup = new ButtonGroup2;
+                delete editor.m_impl->m_barGroup;
+                editor.m_impl->m_barGroup = new ButtonGroup2;
                 continue;
             case Kind::PatternSelector:
                 editor.createPatternSelector();
@@ -370,9 +371,9 @@ void EditorLayout::build(Gravelin3Editor& editor) {
                 control->setValue(editor.startValue(row.tag));
                 editor.m_controls[std::size_t(row.tag)] = control;
             }
-            // A sync label's tag is its place in m_syncLabels.
+            // A sync label's tag is its place in m_impl->m_syncLabels.
             if (row.store)
-                row.store(editor, view, row.kind == Kind::SyncLabel ? row.tag : i);
+                row.store(*editor.m_impl, view, row.kind == Kind::SyncLabel ? row.tag : i);
             if ((row.flags & kInPanel) && panel)
                 panel->addView(view);
             else

@@ -52,7 +52,7 @@ struct EditorLayout {
         const char* pressed = nullptr;
         const char* active = nullptr;
     };
-    using Store = void (*)(Gravelin3Editor&, VSTGUI::CView*, int column);
+    using Store = void (*)(Gravelin3Editor::Impl&, VSTGUI::CView*, int column);
     using Press = void (Gravelin3Editor::*)();
     using Value = void (Gravelin3Editor::*)(int, float);
     using RightClick = void (Gravelin3Editor::*)(int, const VSTGUI::CPoint&);

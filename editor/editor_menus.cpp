@@ -5,6 +5,7 @@
 #include "editor/controls/pattern_selector2.h"
 #include "editor/editor_fonts.h"
 #include "editor/gravelin3_editor.h"
+#include "editor/gravelin3_editor_impl.h"
 #include "editor/import_export.h"
 #include "editor/pattern_browser.h"
 #include "editor/popup_menus.h"
@@ -76,24 +77,24 @@ void Gravelin3Editor::showMenu(MenuKind kind, Menu*& slot, const CPoint& where, 
 }
 
 void Gravelin3Editor::showDistoSelector(int, const CPoint& where) {
-    showMenu(MenuKind::Disto, m_distoMenu, where);
+    showMenu(MenuKind::Disto, m_impl->m_distoMenu, where);
 }
 
 void Gravelin3Editor::showMenuRandom(int, const CPoint& where) {
-    showMenu(MenuKind::Random, m_randomMenu, where);
+    showMenu(MenuKind::Random, m_impl->m_randomMenu, where);
 }
 
 void Gravelin3Editor::showMenuImport(int, const CPoint& where) {
-    showMenu(MenuKind::Import, m_importMenu, where);
+    showMenu(MenuKind::Import, m_impl->m_importMenu, where);
 }
 
 void Gravelin3Editor::showMenuExport(int, const CPoint& where) {
-    showMenu(MenuKind::Export, m_exportMenu, where);
+    showMenu(MenuKind::Export, m_impl->m_exportMenu, where);
 }
 
 void Gravelin3Editor::showMenuPatternSelector(int pattern, const CPoint& where) {
     if (pattern >= 1 && pattern <= 32)
-        showMenu(MenuKind::Pattern, m_patternMenu, where, pattern);
+        showMenu(MenuKind::Pattern, m_impl->m_patternMenu, where, pattern);
 }
 
 void Gravelin3Editor::processContextMenu(Menu* menu, int row) {
@@ -103,11 +104,11 @@ void Gravelin3Editor::processContextMenu(Menu* menu, int row) {
         Menu*& menu;
         MenuKind kind;
     };
-    const Slot slots[] = {{m_distoMenu, MenuKind::Disto},
-                          {m_randomMenu, MenuKind::Random},
-                          {m_importMenu, MenuKind::Import},
-                          {m_exportMenu, MenuKind::Export},
-                          {m_patternMenu, MenuKind::Pattern}};
+    const Slot slots[] = {{m_impl->m_distoMenu, MenuKind::Disto},
+                          {m_impl->m_randomMenu, MenuKind::Random},
+                          {m_impl->m_importMenu, MenuKind::Import},
+                          {m_impl->m_exportMenu, MenuKind::Export},
+                          {m_impl->m_patternMenu, MenuKind::Pattern}};
     const int patternSlot = menu->m_index;
     // Removed before the command runs: a dialog it opens must not sit under
     // a menu that waits to be removed.
@@ -118,8 +119,8 @@ void Gravelin3Editor::processContextMenu(Menu* menu, int row) {
         popup_menus::MenuHost host;
         host.automate = [this](int index, float value) { m_effect->setParameterAutomated(index, value); };
         host.requestPattern = [this](float value) {
-            if (m_patternSelector)
-                m_patternSelector->setValue(value);
+            if (m_impl->m_patternSelector)
+                m_impl->m_patternSelector->setValue(value);
         };
         host.confirmPattern = [this, patternSlot] { confirmPatternSwitch(patternSlot); };
         host.importFromMenu = [this](int r) { importPattern2(r, -1); };
@@ -139,9 +140,9 @@ void Gravelin3Editor::processContextMenu(Menu* menu, int row) {
 
 void Gravelin3Editor::startDialog(const std::function<ie::Dialog()>& open) {
     // One dialog at a time: a second press while one is up adds nothing.
-    if (!isWindowOpen() || m_dialog.running())
+    if (!isWindowOpen() || m_impl->m_dialog.running())
         return;
-    m_dialog = open();
+    m_impl->m_dialog = open();
 }
 
 void Gravelin3Editor::importPattern() {
@@ -167,34 +168,42 @@ void Gravelin3Editor::exportPattern() {
 
 // ------------------------------------------------------------ pattern folder
 
+bool Gravelin3Editor::dialogOpen() const {
+    return m_impl->m_dialog.running();
+}
+
+const pattern_browser::PresetList& Gravelin3Editor::presets() const {
+    return m_impl->m_presets;
+}
+
 void Gravelin3Editor::initCurrentPresetList() {
-    m_presets.initCurrentPresetList(pattern_browser::patternFolder());
+    m_impl->m_presets.initCurrentPresetList(pattern_browser::patternFolder());
 }
 
 void Gravelin3Editor::createPresetMenu() {
     // Read from the disk at every opening: files added meanwhile appear.
-    if (m_logoMenu)
-        populatePatternMenu(pattern_browser::walkTree(pattern_browser::patternFolder()), m_logoMenu);
+    if (m_impl->m_logoMenu)
+        populatePatternMenu(pattern_browser::walkTree(pattern_browser::patternFolder()), m_impl->m_logoMenu);
 }
 
 void Gravelin3Editor::nextPattern() {
-    if (auto path = m_presets.nextPattern())
+    if (auto path = m_impl->m_presets.nextPattern())
         importPattern4(*path);
 }
 
 void Gravelin3Editor::previousPattern() {
-    if (auto path = m_presets.previousPattern())
+    if (auto path = m_impl->m_presets.previousPattern())
         importPattern4(*path);
 }
 
 void Gravelin3Editor::setPatternFromMenu() {
-    if (!m_logoMenu)
+    if (!m_impl->m_logoMenu)
         return;
-    COptionMenu* last = m_logoMenu->getLastItemMenu();
+    COptionMenu* last = m_impl->m_logoMenu->getLastItemMenu();
     auto* item = last ? dynamic_cast<MyMenuItem*>(last->getCurrent()) : nullptr;
     if (!item)
         return;
     const std::string path = item->m_path;
     importPattern4(path);
-    m_presets.populateCurrentPresetList(path);
+    m_impl->m_presets.populateCurrentPresetList(path);
 }

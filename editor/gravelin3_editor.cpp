@@ -1,4 +1,5 @@
 #include "editor/gravelin3_editor.h"
+#include "editor/gravelin3_editor_impl.h"
 
 #include "editor/bitmap_cache.h"
 #include "editor/controls/button.h"
@@ -35,7 +36,8 @@ constexpr double kMaxShownTempo = 1000.0;
 
 } // namespace
 
-Gravelin3Editor::Gravelin3Editor(Korvane* effect) : AEffGUIEditor(effect), m_effect(effect) {
+Gravelin3Editor::Gravelin3Editor(Korvane* effect)
+    : AEffGUIEditor(effect), m_effect(effect), m_impl(std::make_unique<Impl>()) {
     rect = m_rect;
     effect->setEditor(this);
     initCurrentPresetList();
@@ -45,7 +47,7 @@ Gravelin3Editor::Gravelin3Editor(Korvane* effect) : AEffGUIEditor(effect), m_eff
 Gravelin3Editor::~Gravelin3Editor() {
     m_destroying = true;
     close();
-    delete m_barGroup;
+    delete m_impl->m_barGroup;
 }
 
 bool Gravelin3Editor::getRect(vst2::ERect** r) {
@@ -65,30 +67,31 @@ bool Gravelin3Editor::open(void* parentWindow) {
     m_syncModeChanged = false;
     m_stepEdit = false;
     m_blinkCounter = 0;
-    m_distoMenu = m_exportMenu = m_importMenu = m_randomMenu = m_patternMenu = nullptr;
+    m_impl->m_distoMenu = m_impl->m_exportMenu = m_impl->m_importMenu = m_impl->m_randomMenu = m_impl->m_patternMenu =
+        nullptr;
     m_controls.fill(nullptr);
     // The bar of the engine's step: m_currentStep is the next step, 0..64.
     m_currentBar = std::clamp(m_effect->nextStep(), 0, Pattern::kMaxSteps - 1) / kColumns;
 
     frame = new CFrame(CRect(0, 0, kWindowWidth, kWindowHeight), this);
     BitmapCache bitmaps;
-    m_bitmaps = &bitmaps;
+    m_impl->m_bitmaps = &bitmaps;
     frame->setBackground(bitmaps.get("background.png"));
     EditorLayout::build(*this);
     if (!frame->getBackground()->isLoaded())
         showMissingResources();
     createPresetMenu();
-    if (m_patternNameDisplay) {
+    if (m_impl->m_patternNameDisplay) {
         const auto name = m_effect->currentPatternName();
-        m_patternNameDisplay->setText(name ? *name : "Zudoroza");
+        m_impl->m_patternNameDisplay->setText(name ? *name : "Zudoroza");
     }
-    if (m_distParam2Caption) {
+    if (m_impl->m_distParam2Caption) {
         const float v = startValue(kDistSel);
-        m_distParam2Caption->setValue(std::min(int(v * 4.0f), 3));
+        m_impl->m_distParam2Caption->setValue(distoTypeOf(v));
     }
-    if (m_barButtons[std::size_t(m_currentBar)])
-        m_barButtons[std::size_t(m_currentBar)]->setValue(1.f);
-    m_bitmaps = nullptr;
+    if (m_impl->m_barButtons[std::size_t(m_currentBar)])
+        m_impl->m_barButtons[std::size_t(m_currentBar)]->setValue(1.f);
+    m_impl->m_bitmaps = nullptr;
     bitmaps.release();
 
     if (parentWindow && !frame->open(parentWindow)) {
@@ -119,7 +122,7 @@ void Gravelin3Editor::showMissingResources() {
     }
     const CColor panel(40, 40, 48, 255);
     auto line = [&](const std::string& text, CCoord top, CCoord bottom) {
-        auto* label = new CTextLabel(CRect(40, top, kWidth - 40, bottom), text.c_str());
+        auto* label = new CTextLabel(CRect(40, top, kWindowWidth - 40, bottom), text.c_str());
         label->setBackColor(panel);
         label->setFontColor(kWhiteCColor);
         label->setStyle(kNoFrame);
@@ -135,14 +138,14 @@ void Gravelin3Editor::close() {
     // Cleared first: nothing reaches a view from here on.
     m_isOpen.store(false, std::memory_order_release);
     // A dialog still up answers nobody: its chooser ends, nothing is applied.
-    m_dialog.cancel();
-    m_dialog = {};
+    m_impl->m_dialog.cancel();
+    m_impl->m_dialog = {};
     AEffGUIEditor::close();
     m_controls.fill(nullptr);
-    m_patternSelector = nullptr;
-    m_keyboardPanel = nullptr;
-    m_keyboard = nullptr;
-    m_logoMenu = nullptr;
+    m_impl->m_patternSelector = nullptr;
+    m_impl->m_keyboardPanel = nullptr;
+    m_impl->m_keyboard = nullptr;
+    m_impl->m_logoMenu = nullptr;
 }
 
 void Gravelin3Editor::idle() {
@@ -166,27 +169,27 @@ void Gravelin3Editor::idleOnce() {
     }
     if (blinking)
         blinkRecord();
-    else if (m_recIndicator && m_recIndicator->m_on)
-        m_recIndicator->setValue(0.f);
+    else if (m_impl->m_recIndicator && m_impl->m_recIndicator->m_on)
+        m_impl->m_recIndicator->setValue(0.f);
     // Drawn last, so this idle's changes show at once.
     AEffGUIEditor::idle();
 }
 
 void Gravelin3Editor::showTempo() {
     const double tempo = m_effect->hostTempo();
-    if (!m_tempoBox || !std::isfinite(tempo) || tempo < kMinShownTempo || tempo > kMaxShownTempo)
+    if (!m_impl->m_tempoBox || !std::isfinite(tempo) || tempo < kMinShownTempo || tempo > kMaxShownTempo)
         return;
     const int n = int(tempo);
-    if (n != m_tempoBox->getShownNumber())
-        m_tempoBox->setDisplayValue(n);
+    if (n != m_impl->m_tempoBox->getShownNumber())
+        m_impl->m_tempoBox->setDisplayValue(n);
 }
 
 void Gravelin3Editor::blinkRecord() {
-    if (!m_recIndicator)
+    if (!m_impl->m_recIndicator)
         return;
     if (m_blinkCounter >= kBlinkPeriod) {
         m_blinkCounter = 0;
-        m_recIndicator->setValue(m_recIndicator->m_on ? 0.f : 1.f);
+        m_impl->m_recIndicator->setValue(m_impl->m_recIndicator->m_on ? 0.f : 1.f);
     }
     ++m_blinkCounter;
 }
@@ -195,49 +198,49 @@ void Gravelin3Editor::processChangeSyncMode() {
     m_syncModeChanged = false;
     if (!isWindowOpen())
         return;
-    for (SimpleDisplay* label : m_syncLabels)
+    for (SimpleDisplay* label : m_impl->m_syncLabels)
         if (label)
             label->m_textColour = kGrey220;
     const int sync = m_effect->syncType();
-    if (m_keyboardPanel)
-        m_keyboardPanel->setVisible(sync == kSyncMidi);
+    if (m_impl->m_keyboardPanel)
+        m_impl->m_keyboardPanel->setVisible(sync == kSyncMidi);
     SimpleDisplay* lit = nullptr;
     switch (sync) {
     case kSyncMidi:
         // No transport of the window's own: play is off and cannot be pressed.
-        if (m_playButton) {
-            m_playButton->m_locked = true;
-            m_playButton->setValue(0.f);
+        if (m_impl->m_playButton) {
+            m_impl->m_playButton->m_locked = true;
+            m_impl->m_playButton->setValue(0.f);
         }
-        if (m_tempoBox)
-            m_tempoBox->m_enabled = false;
-        lit = m_syncLabels[2];
+        if (m_impl->m_tempoBox)
+            m_impl->m_tempoBox->m_enabled = false;
+        lit = m_impl->m_syncLabels[2];
         break;
     case kSyncInternal:
-        if (m_playButton) {
-            m_playButton->m_locked = false;
-            m_playButton->setValue(m_effect->internalPlaying() ? 1.f : 0.f);
+        if (m_impl->m_playButton) {
+            m_impl->m_playButton->m_locked = false;
+            m_impl->m_playButton->setValue(m_effect->internalPlaying() ? 1.f : 0.f);
         }
-        if (m_tempoBox) {
-            m_tempoBox->m_enabled = true;
-            m_tempoBox->setValue(startValue(kIntBpm));
-            m_tempoBox->setDirty(true);
+        if (m_impl->m_tempoBox) {
+            m_impl->m_tempoBox->m_enabled = true;
+            m_impl->m_tempoBox->setValue(startValue(kIntBpm));
+            m_impl->m_tempoBox->setDirty(true);
         }
-        lit = m_syncLabels[1];
+        lit = m_impl->m_syncLabels[1];
         break;
     case kSyncHost: {
         const bool playing = m_effect->hostPlaying();
-        if (m_playButton) {
-            m_playButton->m_locked = true;
-            m_playButton->setValue(playing ? 1.f : 0.f);
+        if (m_impl->m_playButton) {
+            m_impl->m_playButton->m_locked = true;
+            m_impl->m_playButton->setValue(playing ? 1.f : 0.f);
         }
         if (playing && !m_stepEdit)
             lockBarButtons(true);
-        if (m_tempoBox) {
-            m_tempoBox->m_enabled = false;
-            m_tempoBox->setDirty(true);
+        if (m_impl->m_tempoBox) {
+            m_impl->m_tempoBox->m_enabled = false;
+            m_impl->m_tempoBox->setDirty(true);
         }
-        lit = m_syncLabels[0];
+        lit = m_impl->m_syncLabels[0];
         break;
     }
     default:
@@ -245,7 +248,7 @@ void Gravelin3Editor::processChangeSyncMode() {
     }
     if (lit)
         lit->m_textColour = kOrange;
-    for (SimpleDisplay* label : m_syncLabels)
+    for (SimpleDisplay* label : m_impl->m_syncLabels)
         if (label)
             label->setDirty(true);
 }
@@ -313,8 +316,9 @@ void Gravelin3Editor::applyMailbox() {
     if (auto step = m_mailbox.takeStep())
         applyStep(*step);
     m_mailbox.takeNotes([this](int note, bool lit) {
-        if (m_keyboard && m_keyboardPanel && m_keyboardPanel->isVisible() && m_effect->syncType() == kSyncMidi)
-            m_keyboard->setMidiNote(lit ? 0x90 : 0x80, note);
+        if (m_impl->m_keyboard && m_impl->m_keyboardPanel && m_impl->m_keyboardPanel->isVisible() &&
+            m_effect->syncType() == kSyncMidi)
+            m_impl->m_keyboard->setMidiNote(lit ? 0x90 : 0x80, note);
     });
     switch (m_mailbox.takeRefresh()) {
     case EditorMailbox::Refresh::kAll:
@@ -335,15 +339,15 @@ void Gravelin3Editor::applyParameter(int index, float value) {
 }
 
 void Gravelin3Editor::applyDistoType(int type) {
-    if (m_distParam2Caption)
-        m_distParam2Caption->setValue(type);
+    if (m_impl->m_distParam2Caption)
+        m_impl->m_distParam2Caption->setValue(type);
 }
 
 void Gravelin3Editor::applyTransport(const EditorMailbox::Transport& t) {
     if (m_effect->syncType() != kSyncHost)
         return;
-    if (m_playButton)
-        m_playButton->setValue(t.playing ? 1.f : 0.f);
+    if (m_impl->m_playButton)
+        m_impl->m_playButton->setValue(t.playing ? 1.f : 0.f);
     if (t.started && !m_stepEdit)
         lockBarButtons(true);
 }
@@ -353,13 +357,13 @@ void Gravelin3Editor::applyStep(int step) {
     if (bar == m_currentBar || m_stepEdit)
         return;
     m_currentBar = bar;
-    if (m_barButtons[std::size_t(bar)])
-        m_barButtons[std::size_t(bar)]->setValue(1.f);
+    if (m_impl->m_barButtons[std::size_t(bar)])
+        m_impl->m_barButtons[std::size_t(bar)]->setValue(1.f);
     refresh(true);
 }
 
 void Gravelin3Editor::lockBarButtons(bool locked) {
-    for (PushButton* b : m_barButtons)
+    for (PushButton* b : m_impl->m_barButtons)
         if (b)
             b->m_locked = locked;
 }
@@ -381,12 +385,12 @@ void Gravelin3Editor::valueChanged(CControl* control) {
     if (!control)
         return;
     // The logo menu chooses pattern files, not a parameter.
-    if (control == m_logoMenu) {
+    if (control == m_impl->m_logoMenu) {
         setPatternFromMenu();
         return;
     }
     m_effect->setParameterAutomated(control->getTag(), control->getValue());
-    if (control == m_patternSelector)
+    if (control == m_impl->m_patternSelector)
         confirmPatternSwitch(int(control->getValue() * 32.0f));
 }
 
@@ -412,8 +416,8 @@ void Gravelin3Editor::internalStop() {
     if (m_effect->syncType() != kSyncInternal)
         return;
     m_effect->internalStop();
-    if (m_playButton) {
-        m_playButton->setValue(0.f);
-        m_playButton->setDirty(true);
+    if (m_impl->m_playButton) {
+        m_impl->m_playButton->setValue(0.f);
+        m_impl->m_playButton->setDirty(true);
     }
 }

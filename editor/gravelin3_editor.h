@@ -7,11 +7,20 @@
 // The engine calls setParameter, updateDisplay, processStep, sendMidiMessage
 // and updateDistoParamText from the audio or a host thread; off the UI thread
 // they only post to the mailbox, which idle applies.
+//
+// The class is spread over chapter files; what the window keeps of its views
+// lives in Impl (editor/gravelin3_editor_impl.h), which only they include:
+//
+//   chapter                     holds                                        runs on
+//   gravelin3_editor.cpp        construction, open, close, idle, mailbox     UI; posts from any
+//   editor_layout.cpp           the window's views, built from one table     UI (open)
+//   editor_panels.cpp           the pattern selector and the keyboard panel  UI (open)
+//   editor_display.cpp          what the window shows of the pattern         UI
+//   editor_editing.cpp          step editing, bar paging, the pattern tools  UI
+//   editor_menus.cpp            pop-up menus, import, export, the folder     UI
 #pragma once
 
 #include "editor/editor_mailbox.h"
-#include "editor/import_export.h"
-#include "editor/pattern_browser.h"
 #include "editor/window_size.h"
 #include "engine/editor_link.h"
 #include "engine/params.h"
@@ -21,27 +30,21 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 class Korvane;
-class Knob;
-class Button;
-class PushButton;
-class ButtonGroup2;
-class Switch;
-class SimpleDisplay;
-class SpinBox;
-class DropDown;
-class TouchDisplay;
-class PatternSelector2;
-class Keyboard;
-class Notebox;
-class OctaveBox;
 class Menu;
 struct EditorLayout;
-class BitmapCache;
+
+namespace pattern_browser {
+class PresetList;
+}
+
+namespace import_export {
+class Dialog;
+}
 
 namespace popup_menus {
 enum class MenuKind;
@@ -49,8 +52,6 @@ enum class MenuKind;
 
 namespace VSTGUI {
 class CControl;
-class COptionMenu;
-class CViewContainer;
 } // namespace VSTGUI
 
 class Gravelin3Editor : public VSTGUI::AEffGUIEditor, public VSTGUI::IControlListener, public EditorLink {
@@ -114,17 +115,20 @@ public:
     void importPattern4(const std::string& path);
     // An import or export dialog is up (beside the host); while it is, the
     // import and export commands start no other.
-    bool dialogOpen() const { return m_dialog.running(); }
+    bool dialogOpen() const;
     void nextPattern();
     void previousPattern();
     void setPatternFromMenu();
-    const pattern_browser::PresetList& presets() const { return m_presets; }
+    const pattern_browser::PresetList& presets() const;
 
     bool isWindowOpen() const { return m_isOpen.load(std::memory_order_acquire); }
     VSTGUI::CControl* controlOf(int index) const;
     int currentBar() const { return m_currentBar; }
 
     // m_syncModeChanged (EditorLink) is also raised by open; idle consumes it.
+
+    // The views, menus and bitmaps the window keeps (gravelin3_editor_impl.h).
+    struct Impl;
 
 private:
     friend struct EditorLayout;
@@ -160,85 +164,15 @@ private:
 
     vst2::ERect m_rect{0, 0, kWindowHeight, kWindowWidth};
     Korvane* m_effect;
+    std::unique_ptr<Impl> m_impl;
     std::atomic<bool> m_isOpen{false};
     std::array<VSTGUI::CControl*, kNumParams> m_controls{};
 
-    // View pointers: the frame owns the views; valid from open to close.
-    Knob* m_volumeKnob = nullptr;
-    Knob* m_cutoffKnob = nullptr;
-    Knob* m_tuneKnob = nullptr;
-    Knob* m_resonanceKnob = nullptr;
-    Knob* m_envModKnob = nullptr;
-    Knob* m_decayKnob = nullptr;
-    Knob* m_accentKnob = nullptr;
-    Knob* m_gateKnob = nullptr;
-    Knob* m_grooveKnob = nullptr;
-    Button* m_waveformButton = nullptr;
-    PushButton* m_playButton = nullptr;
-    PushButton* m_stopButton = nullptr;
-    PushButton* m_recIndicator = nullptr;
-    PushButton* m_previousButton = nullptr;
-    PushButton* m_nextButton = nullptr;
-    Knob* m_distParam2Knob = nullptr;
-    Knob* m_distParam1Knob = nullptr;
-    Button* m_distoButton = nullptr;
-    TouchDisplay* m_distParam2Caption = nullptr;
-    Knob* m_delayTimeKnob = nullptr;
-    Knob* m_delayVolumeKnob = nullptr;
-    Knob* m_delayFeedbackKnob = nullptr;
-    Knob* m_delayFilterKnob = nullptr;
-    Button* m_delayButton = nullptr;
-    Button* m_delaySyncButton = nullptr;
-    Button* m_delayPingButton = nullptr;
-    PushButton* m_clearButton = nullptr;
-    PushButton* m_randomButton = nullptr;
-    PushButton* m_copyButton = nullptr;
-    PushButton* m_pasteButton = nullptr;
-    PushButton* m_importButton = nullptr;
-    PushButton* m_exportButton = nullptr;
-    std::array<PushButton*, kBars> m_barButtons{};
-    PushButton* m_editButton = nullptr;
-    TouchDisplay* m_barRangeDisplay = nullptr;
-    PushButton* m_shiftLeftButton = nullptr;
-    PushButton* m_shiftRightButton = nullptr;
-    PushButton* m_transposeDownButton = nullptr;
-    PushButton* m_transposeUpButton = nullptr;
-    TouchDisplay* m_patternNameDisplay = nullptr;
-    Switch* m_syncTypeSwitch = nullptr;
-    std::array<SimpleDisplay*, 3> m_syncLabels{};
-    SpinBox* m_tempoBox = nullptr;
-    SpinBox* m_stepsBox = nullptr;
-    Button* m_recordButton = nullptr;
-    DropDown* m_pattSyncDropDown = nullptr;
-    PatternSelector2* m_patternSelector = nullptr;
-    std::array<Notebox*, kColumns> m_noteBoxes{};
-    std::array<OctaveBox*, kColumns> m_octaveBoxes{};
-    std::array<PushButton*, kColumns> m_gateButtons{};
-    std::array<PushButton*, kColumns> m_slideButtons{};
-    std::array<PushButton*, kColumns> m_accentButtons{};
-    VSTGUI::CViewContainer* m_keyboardPanel = nullptr;
-    Keyboard* m_keyboard = nullptr;
-    Menu* m_distoMenu = nullptr;
-    Menu* m_exportMenu = nullptr;
-    Menu* m_importMenu = nullptr;
-    Menu* m_randomMenu = nullptr;
-    Menu* m_patternMenu = nullptr;
-    VSTGUI::COptionMenu* m_logoMenu = nullptr;
-
-    // The pattern files forward and backward walk (m_presetList, m_presetIndex).
-    pattern_browser::PresetList m_presets;
     int m_currentBar = 0;
     bool m_stepEdit = false;
     int m_blinkCounter = 0;
 
-    // The radio group of the bar buttons: made by open, lives past its
-    // buttons until the next open or the editor's end.
-    ButtonGroup2* m_barGroup = nullptr;
-    // The bitmaps of the window being built; emptied at the end of open.
-    BitmapCache* m_bitmaps = nullptr;
     EditorMailbox m_mailbox;
-    // The open or save dialog while it runs; ended with the window.
-    import_export::Dialog m_dialog;
     std::atomic<std::thread::id> m_uiThread{};
     int m_shownTempo = -1;
     bool m_draining = false;

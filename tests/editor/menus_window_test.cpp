@@ -3,6 +3,7 @@
 #include "editor/controls/pattern_selector2.h"
 #include "editor/controls/push_button.h"
 #include "editor/controls/touch_display.h"
+#include "editor/pattern_browser.h"
 #include "tests/editor/temp_home.h"
 #include "tests/editor/window/window_fixture.h"
 #include "tests/support/engine_fixture.h"
