@@ -1,5 +1,6 @@
 // What the engine sees of its window: the calls it makes and the flag it
-// raises. The window implements them; the engine runs the same with none.
+// raises. The window overrides the calls; by themselves they do nothing, as
+// the engine runs the same with no window.
 //
 // Threads: every call may come from the audio or a host thread, so an
 // implementation off the UI thread only posts what it is told.
@@ -13,16 +14,16 @@ public:
     virtual ~EditorLink() = default;
 
     // The value of a host parameter changed.
-    virtual void setParameter(int32_t index, float value) = 0;
+    virtual void setParameter(int32_t /*index*/, float /*value*/) {}
     // The pattern, its name or the transport changed (only the steps when
     // onlySteps).
-    virtual void updateDisplay(bool onlySteps) = 0;
+    virtual void updateDisplay(bool /*onlySteps*/) {}
     // The step now playing.
-    virtual void processStep(int step) = 0;
+    virtual void processStep(int /*step*/) {}
     // A note or a transport message the engine received or made.
-    virtual void sendMidiMessage(int status, int data1, int data2) = 0;
+    virtual void sendMidiMessage(int /*status*/, int /*data1*/, int /*data2*/) {}
     // The distortion type whose parameter names the window shows.
-    virtual void updateDistoParamText(int type) = 0;
+    virtual void updateDistoParamText(int /*type*/) {}
 
     // Raised by the engine whenever the sync type parameter takes a new
     // value; the window consumes it.

@@ -10,15 +10,6 @@ using testing_support::makeEngine;
 
 namespace {
 
-// A window that takes every call and keeps only the flag the engine raises.
-struct SilentEditor : EditorLink {
-    void setParameter(int32_t, float) override {}
-    void updateDisplay(bool) override {}
-    void processStep(int) override {}
-    void sendMidiMessage(int, int, int) override {}
-    void updateDistoParamText(int) override {}
-};
-
 struct ParamCase {
     int index;
     const char* name;
@@ -273,7 +264,7 @@ TEST(Parameters, FlagsRaisedOnlyOnChange) {
     k->setParameter(kDisto, 0.7f);
     EXPECT_FALSE(k->m_distoSwitched);
 
-    SilentEditor editor;
+    EditorLink editor; // a window that ignores the calls: only its flag counts
     k->m_editor = &editor;
     k->setParameter(kSyncType, 0.0f); // equals the stored value: nothing at all
     EXPECT_FALSE(editor.m_syncModeChanged);
