@@ -1,8 +1,8 @@
 #include "dsplib/dsp/biquad_pack_sse.h"
 
+#include "dsplib/archi/flush_denormals_scope.h"
 #include "dsplib/dsp/basic_mixing.h"
 #include "dsplib/dsp/basic_mixing_fpu.h"
-#include "engine/dsp/flush_denormals_scope.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "dsplib/dsp/svf_cascade.h"
 
-#include "engine/dsp/flush_denormals_scope.h"
+#include "dsplib/archi/flush_denormals_scope.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/aligned_array.h"
+#include "dsplib/aligned_array.h"
 
 namespace ohm::dsp {
 
