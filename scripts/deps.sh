@@ -1,6 +1,6 @@
 # Debian packages the build and the tests need; sourced by run.sh, test.sh
 # and the CI scripts.
-BUILD_PACKAGES="cmake g++ make pkg-config libgtest-dev libbenchmark-dev libtinyxml2-dev libsndfile1-dev libfftw3-dev libcairo2-dev libx11-dev libfontconfig-dev libfreetype-dev libxtst-dev fonts-roboto-unhinted"
+BUILD_PACKAGES="cmake g++ make pkg-config libgtest-dev libbenchmark-dev libtinyxml2-dev libsndfile1-dev libfftw3-dev libcairo2-dev libpng-dev libx11-dev libfontconfig-dev libfreetype-dev libxtst-dev fonts-roboto-unhinted"
 TEST_PACKAGES="dpf-plugins-vst ardour clang-14 libclang-rt-14-dev locales xvfb xauth clang-format openbox x11-utils xdotool"
 
 as_root() {

@@ -6,10 +6,13 @@
 #include "host/tool/commands.h"
 #include "host/tool/plugin_options.h"
 
-#include <cairo.h>
+#include <png.h>
 
+#include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane::tool {
@@ -38,30 +41,55 @@ Problem parse(const Arguments& args, ShotOptions& o) {
     return {};
 }
 
-cairo_status_t toFile(void* closure, const unsigned char* data, unsigned int length) {
-    return static_cast<host::OutputFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
-                                                                        : CAIRO_STATUS_WRITE_ERROR;
+void toFile(png_structp png, png_bytep data, png_size_t length) {
+    if (!static_cast<host::OutputFile*>(png_get_io_ptr(png))->write(data, length))
+        png_error(png, "write"); // the file keeps the reason
 }
 
+void noFlush(png_structp) {}
+
+// libpng would print; the command says what failed in its one line.
+void onError(png_structp png, png_const_charp what) {
+    if (std::string_view(what) != "write")
+        static_cast<host::OutputFile*>(png_get_io_ptr(png))->fail(std::string("cannot encode the PNG: ") + what);
+    png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+// 8-bit RGB with a white background chunk, as the window's own kit writes
+// its images, so a shot's bytes stay those of the pictures in docs/.
 std::string writePng(host::OutputFile& file, const std::vector<std::uint32_t>& pixels, int width, int height) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
         return "cannot make an image of " + std::to_string(width) + "x" + std::to_string(height);
     }
-    cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t(y) * stride);
-        for (int x = 0; x < width; ++x)
-            row[x] = pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+    png_set_write_fn(png, &file, toFile, noFlush);
+    std::vector<png_byte> row(std::size_t(width) * 3);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        file.commit(); // refuses: the writer or the encoder failed
+        return file.error();
     }
-    cairo_surface_mark_dirty(surface);
-    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, toFile, &file);
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS)
-        file.fail(cairo_status_to_string(status));
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color_16 white{};
+    white.gray = white.red = white.green = white.blue = 255;
+    png_set_bKGD(png, info, &white);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* in = pixels.data() + std::size_t(y) * std::size_t(width);
+        for (int x = 0; x < width; ++x) {
+            row[std::size_t(x) * 3] = png_byte(in[x] >> 16);
+            row[std::size_t(x) * 3 + 1] = png_byte(in[x] >> 8);
+            row[std::size_t(x) * 3 + 2] = png_byte(in[x]);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
     return file.commit() ? std::string() : file.error();
 }
 
