@@ -514,6 +514,9 @@ private:
     void midiNoteOff(int note, int frame);
     // Every owed note ends at frame, and no note-off queued for later stays later.
     void endOwedNotes(int frame);
+    // Note-offs queued for later in the block move up to this frame: those of
+    // one note, or every note-off when note is negative.
+    void pullNoteOffsUp(int frame, int note);
     void queueDelayedNoteOffs(int n);
     void handMidiToHost();
     int midiOutQueued() const;

@@ -68,13 +68,7 @@ void Korvane::midiNoteOn(int note, int velocity, int frame) {
     m_delayedNoteOff[std::size_t(note)] = false;
     // A deferred note-off of this note queued for later in the block would
     // cut the new note: it moves up to this frame, ahead of the note-on.
-    const std::int64_t at = std::int64_t(m_midiFrameOffset) + hostFrame(frame);
-    const std::uint64_t off = packMidi(kMidiStatusNoteOff, note, 0);
-    for (int r = m_midiOutRead; r != m_midiOutWrite; r = nextSlot(r)) {
-        MidiOutSlot& s = m_midiOutRing[r];
-        if (s.packed == off && s.delta > at)
-            s.delta = at;
-    }
+    pullNoteOffsUp(frame, note);
     if (kMidiOutRingSize - 1 - midiOutQueued() < kMidiOutNoteOffReserve)
         return;
     addMidiMsg(kMidiStatusNoteOn, note, velocity, frame);
@@ -103,15 +97,21 @@ void Korvane::queueDelayedNoteOffs(int n) {
     }
 }
 
+void Korvane::pullNoteOffsUp(int frame, int note) {
+    const std::int64_t at = std::int64_t(m_midiFrameOffset) + hostFrame(frame);
+    const std::uint64_t off = packMidi(kMidiStatusNoteOff, note < 0 ? 0 : note, 0);
+    for (int r = m_midiOutRead; r != m_midiOutWrite; r = nextSlot(r)) {
+        MidiOutSlot& s = m_midiOutRing[r];
+        const bool match = note < 0 ? (s.packed & 0xF0) == std::uint64_t(kMidiStatusNoteOff) : s.packed == off;
+        if (match && s.delta > at)
+            s.delta = at;
+    }
+}
+
 void Korvane::endOwedNotes(int frame) {
     // Nothing of the sequencer's sounds past this frame: note-offs queued for
     // later in the block (deferred ones) move up to it, owed ones go out at it.
-    const std::int64_t at = std::int64_t(m_midiFrameOffset) + hostFrame(frame);
-    for (int r = m_midiOutRead; r != m_midiOutWrite; r = nextSlot(r)) {
-        MidiOutSlot& s = m_midiOutRing[r];
-        if ((s.packed & 0xF0) == std::uint64_t(kMidiStatusNoteOff) && s.delta > at)
-            s.delta = at;
-    }
+    pullNoteOffsUp(frame, -1);
     m_delayedNoteOff.fill(false);
     for (int note = 0; note < kMidiNotes; ++note)
         if (m_pendingNoteOn[std::size_t(note)])
