@@ -4,17 +4,28 @@
 #include "editor/controls/touch_display.h"
 #include "tests/editor/controls/control_fixture.h"
 
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
 namespace {
 
 using namespace controls_test;
 
 struct MenuTest : ::testing::Test {
-    static void SetUpTestSuite() {
-        std::string folder = ::testing::TempDir() + "korvane_menu_resources";
-        ASSERT_TRUE(kt::writeTestPNG(folder, "checkmark.png", 12, 12, [](int, int) { return grey(70); }));
-        setResourcesFolder(folder);
+    // One folder per process: ctest runs each case in a process of its own,
+    // and a checkmark half written by another reads as no image.
+    static std::string resources() {
+        return ::testing::TempDir() + "korvane_menu_resources-" + std::to_string(getpid());
     }
-    static void TearDownTestSuite() { setResourcesFolder(""); }
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(kt::writeTestPNG(resources(), "checkmark.png", 12, 12, [](int, int) { return grey(70); }));
+        setResourcesFolder(resources());
+    }
+    static void TearDownTestSuite() {
+        setResourcesFolder("");
+        std::filesystem::remove_all(resources());
+    }
 
     Window w;
     std::vector<std::string> chosen;
