@@ -30,7 +30,27 @@ std::string_view skipSpace(std::string_view text) {
     return text.substr(i);
 }
 
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
 } // namespace
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (lowerAscii(text[i]) != lowerAscii(prefix[i]))
+            return false;
+    return true;
+}
+
+bool containsNoCase(std::string_view text, std::string_view key) {
+    for (std::size_t i = 0; i + key.size() <= text.size(); ++i)
+        if (startsWithNoCase(text.substr(i), key))
+            return true;
+    return false;
+}
 
 std::optional<std::vector<std::uint8_t>> readFile(const char* path, std::size_t maxBytes) {
     if (!path || !path[0])

@@ -67,6 +67,10 @@ std::string formatFloat(float v);
 // Fixed text with six decimals ("C" style).
 std::string formatFixed6(float v);
 
+// ASCII case-blind matching for the text formats' keywords and note names.
+bool startsWithNoCase(std::string_view text, std::string_view prefix);
+bool containsNoCase(std::string_view text, std::string_view key);
+
 // A pattern name taken from a file path: the last component without its
 // extension, cut to 24 bytes; "Default" when the component has no ".".
 std::string nameFromPath(std::string_view path);

@@ -19,32 +19,14 @@
 
 namespace {
 
+using file_io::containsNoCase;
 using file_io::parseDouble;
 using file_io::parseInt;
+using file_io::startsWithNoCase;
 using file_io::toFloat;
 
 constexpr int kDefaultSteps = 16;
 constexpr std::size_t kTunePieceChars = 8;
-
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool starts_with(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (lower(text[i]) != lower(prefix[i]))
-            return false;
-    return true;
-}
-
-bool containsNoCase(std::string_view text, std::string_view key) {
-    for (std::size_t i = 0; i + key.size() <= text.size(); ++i)
-        if (starts_with(text.substr(i), key))
-            return true;
-    return false;
-}
 
 std::string_view trim(std::string_view text) {
     const std::size_t first = text.find_first_not_of(' ');
@@ -161,7 +143,7 @@ constexpr const char* kNoteNames[] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", 
 
 int abl2NoteName(std::string_view s) {
     for (int i = 0; i < 12; ++i)
-        if (starts_with(s, kNoteNames[i]))
+        if (startsWithNoCase(s, kNoteNames[i]))
             return i + 1;
     return 0;
 }

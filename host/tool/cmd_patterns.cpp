@@ -4,6 +4,7 @@
 // (effGetChunk, effSetChunk), like a host saving and loading a project.
 // pattern-show and pattern-convert read and write pattern files with the
 // engine linked into the tool: no host interface reaches the readers.
+#include "engine/files/file_io.h"
 #include "engine/korvane.h"
 #include "host/lib/output_file.h"
 #include "host/lib/plugin_host.h"
@@ -13,7 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -135,22 +135,6 @@ private:
 // a reader stops at. The ABL2 reader refuses such lines itself; the ABL3
 // reader would take a cut or garbled line as a default step, which this tool
 // refuses rather than convert or show a pattern the file never held.
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
-bool containsNoCase(std::string_view text, std::string_view key) {
-    for (std::size_t i = 0; i + key.size() <= text.size(); ++i)
-        if (startsWithNoCase(text.substr(i), key))
-            return true;
-    return false;
-}
-
 bool wholeNumber(std::string_view token) {
     if (!token.empty() && (token[0] == '-' || token[0] == '+'))
         token.remove_prefix(1);
@@ -175,11 +159,11 @@ std::string textProblem(const Bytes& bytes, bool abl3) {
             line.remove_prefix(1);
         const std::string where = "line " + std::to_string(lineNo) + ": ";
         if (!line.empty() && line[0] == ';') {
-            if (!abl3 && containsNoCase(line, "ABL3 Meta tag:")) {
+            if (!abl3 && file_io::containsNoCase(line, "ABL3 Meta tag:")) {
                 abl3 = true; // the ABL2 reader hands the file over from here
                 count = 16;
             }
-            if (containsNoCase(line, abl3 ? "ABL3 Meta tag:" : "ABL2 Meta tag:"))
+            if (file_io::containsNoCase(line, abl3 ? "ABL3 Meta tag:" : "ABL2 Meta tag:"))
                 count = std::strtol(std::string(line.substr(line.rfind(':') + 1)).c_str(), nullptr, 10);
             continue;
         }
@@ -207,7 +191,7 @@ std::string textProblem(const Bytes& bytes, bool abl3) {
             static const char* const kNames[] = {"C-", "C#", "D-", "D#", "E-", "F-",
                                                  "F#", "G-", "G#", "A-", "A#", "B-"};
             if (packed.size() < 5 || std::none_of(std::begin(kNames), std::end(kNames),
-                                                  [&](const char* n) { return startsWithNoCase(packed, n); }))
+                                                  [&](const char* n) { return file_io::startsWithNoCase(packed, n); }))
                 return where + "an ABL2 step line starts with a note name (C- to B-) and its flags";
         }
         ++steps;
