@@ -128,71 +128,74 @@ std::vector<std::uint32_t> ParentWindow::capture(int width, int height) {
     return pixels;
 }
 
-bool ParentWindow::childAt(int x, int y, unsigned long& root, unsigned long& target, int& tx, int& ty) {
+std::optional<ParentWindow::Target> ParentWindow::childAt(int x, int y) {
     if (!m_x || !m_display)
-        return false;
-    // The child window under the point, and the point in its coordinates.
+        return std::nullopt;
     unsigned long parent = 0;
     unsigned long* children = nullptr;
     unsigned count = 0;
-    target = 0;
-    if (!m_x->queryTree(m_display, m_window, &root, &parent, &children, &count))
-        return false;
-    for (unsigned i = count; i-- > 0 && !target;) {
+    Target target;
+    if (!m_x->queryTree(m_display, m_window, &target.root, &parent, &children, &count))
+        return std::nullopt;
+    for (unsigned i = count; i-- > 0 && !target.window;) {
         unsigned long r = 0;
         int cx = 0, cy = 0;
         unsigned w = 0, h = 0, border = 0, depth = 0;
         if (m_x->getGeometry(m_display, children[i], &r, &cx, &cy, &w, &h, &border, &depth) && x >= cx && y >= cy &&
             x < cx + int(w) && y < cy + int(h)) {
-            target = children[i];
-            tx = x - cx;
-            ty = y - cy;
+            target.window = children[i];
+            target.x = x - cx;
+            target.y = y - cy;
         }
     }
     if (children)
         m_x->xfree(children);
-    return target != 0;
+    if (!target.window)
+        return std::nullopt;
+    return target;
 }
 
+namespace {
+
+// The fields a button and a motion event share, aimed at the target's point.
+template <class PointerEvent, class Target>
+void aim(PointerEvent& e, int type, void* display, const Target& target) {
+    e.type = type;
+    e.display = static_cast<Display*>(display);
+    e.window = target.window;
+    e.root = target.root;
+    e.x = target.x;
+    e.y = target.y;
+    e.same_screen = True;
+}
+
+} // namespace
+
 bool ParentWindow::click(int x, int y, int button) {
-    unsigned long root = 0, target = 0;
-    int tx = x, ty = y;
-    if (!childAt(x, y, root, target, tx, ty))
+    const std::optional<Target> target = childAt(x, y);
+    if (!target)
         return false;
     const unsigned mask = button == 3 ? Button3Mask : Button1Mask;
     for (int type : {ButtonPress, ButtonRelease}) {
         XEvent event{};
         XButtonEvent& b = event.xbutton;
-        b.type = type;
-        b.display = static_cast<Display*>(m_display);
-        b.window = target;
-        b.root = root;
-        b.x = tx;
-        b.y = ty;
-        b.same_screen = True;
+        aim(b, type, m_display, *target);
         b.button = button == 3 ? Button3 : Button1;
         b.state = type == ButtonRelease ? mask : 0;
-        m_x->sendEvent(m_display, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        m_x->sendEvent(m_display, target->window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                       &event);
     }
     sync();
     return true;
 }
 
 bool ParentWindow::move(int x, int y) {
-    unsigned long root = 0, target = 0;
-    int tx = x, ty = y;
-    if (!childAt(x, y, root, target, tx, ty))
+    const std::optional<Target> target = childAt(x, y);
+    if (!target)
         return false;
     XEvent event{};
-    XMotionEvent& m = event.xmotion;
-    m.type = MotionNotify;
-    m.display = static_cast<Display*>(m_display);
-    m.window = target;
-    m.root = root;
-    m.x = tx;
-    m.y = ty;
-    m.same_screen = True;
-    m_x->sendEvent(m_display, target, True, PointerMotionMask, &event);
+    aim(event.xmotion, MotionNotify, m_display, *target);
+    m_x->sendEvent(m_display, target->window, True, PointerMotionMask, &event);
     sync();
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,12 @@ public:
 
 private:
     ParentWindow() = default;
-    bool childAt(int x, int y, unsigned long& root, unsigned long& target, int& tx, int& ty);
+    // The child window under a point of the window, and the point in its coordinates.
+    struct Target {
+        unsigned long root = 0, window = 0;
+        int x = 0, y = 0;
+    };
+    std::optional<Target> childAt(int x, int y);
     struct Xlib;
     std::unique_ptr<Xlib> m_x;
     void* m_display = nullptr;
