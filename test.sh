@@ -39,11 +39,18 @@ cmake --build --preset release -j "$jobs"
 with_display ctest --preset release -j "$jobs"
 
 # Once more on a desktop: openbox frames the windows and takes the first
-# click into one to focus it, as every desktop's window manager does.
+# click into one to focus it, as every desktop's window manager does. Each
+# program is bounded: one that hangs fails the run and is named.
 stage "window tests under a window manager"
 window_tests="build/tests/platform/gui/gui_x11_test $(ls build/tests/editor/window/*_test)"
 # shellcheck disable=SC2016,SC2086
-with_display ./scripts/with_window_manager.sh sh -c 'for t; do "$t" --gtest_brief=1 || exit 1; done' sh $window_tests
+with_display ./scripts/with_window_manager.sh sh -c '
+    for t; do
+        timeout -k 10 300 "$t" --gtest_brief=1 && continue
+        rc=$?
+        [ "$rc" -eq 124 ] && echo "$t did not end within 300 s" >&2
+        exit "$rc"
+    done' sh $window_tests
 
 stage "both precisions: the extended build's unit tests and the scenario table"
 with_display env KORVANE_CI_RELEASE_DIR=build KORVANE_CI_EXTENDED_DIR=build-ci-extended ./scripts/precision_check.sh

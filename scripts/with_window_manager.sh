@@ -14,21 +14,50 @@ log=$(mktemp)
 # The packaged configuration, whatever the user's own says.
 openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml >"$log" 2>&1 &
 wm=$!
+probe=""
+end_probe() {
+    if [ -n "$probe" ]; then
+        kill "$probe" 2>/dev/null
+        wait "$probe" 2>/dev/null
+        probe=""
+    fi
+}
 stop() {
+    end_probe
     kill "$wm" 2>/dev/null
     wait "$wm" 2>/dev/null
     rm -f "$log"
 }
 trap stop EXIT
 trap 'exit 130' INT TERM
-# Ready once it names itself on the root window.
+# openbox names itself on the root window early in its start and drops the
+# map requests that come before the start has ended: such a window is never
+# shown. Ready once a probe window of ours is managed (on the root's client
+# list); a probe that is not is replaced by a new one.
+managed() {
+    xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q "window id # 0x"
+}
 tries=0
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-    if ! kill -0 "$wm" 2>/dev/null || [ "$tries" -ge 200 ]; then
+until managed; do
+    if ! kill -0 "$wm" 2>/dev/null || [ "$tries" -ge 400 ]; then
+        end_probe
         echo "with_window_manager.sh: openbox did not start:" >&2
         cat "$log" >&2
         exit 1
     fi
+    # A new probe every second.
+    if [ $((tries % 20)) -eq 0 ]; then
+        end_probe
+        xmessage -name korvane-window-manager-probe -timeout 60 ready >/dev/null 2>&1 &
+        probe=$!
+    fi
+    tries=$((tries + 1))
+    sleep 0.05
+done
+end_probe
+# The probe's window is gone from the list before anything else starts.
+tries=0
+while managed && [ "$tries" -lt 100 ]; do
     tries=$((tries + 1))
     sleep 0.05
 done

@@ -38,11 +38,19 @@ public:
         XSetWMNormalHints(display, parent, &hints);
         XSelectInput(display, parent, StructureNotifyMask);
         XMapWindow(display, parent);
-        XEvent e;
-        do
-            XNextEvent(display, &e);
-        while (e.type != MapNotify);
         XSync(display, False);
+        // Bounded: a window manager may drop the request, and a test that
+        // hangs tells nothing.
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        XEvent e;
+        while (!mapped && std::chrono::steady_clock::now() < end) {
+            while (!mapped && XPending(display) > 0) {
+                XNextEvent(display, &e);
+                mapped = e.type == MapNotify;
+            }
+            if (!mapped)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
     ~X11Host() {
         if (!display)
@@ -148,6 +156,7 @@ public:
 
     Display* display = nullptr;
     Window parent = 0;
+    bool mapped = false;
 
 private:
     VSTGUI::CBitmap* grab(Window from, int width, int height) const {
@@ -183,6 +192,7 @@ protected:
             GTEST_SKIP() << "no X display";
         }
         ASSERT_NE(host.display, nullptr);
+        ASSERT_TRUE(host.mapped) << "the host's window was not shown within 10 s";
         if (DefaultDepth(host.display, DefaultScreen(host.display)) < 24)
             GTEST_SKIP() << "the display has fewer than 24 bits a pixel";
         if (std::getenv("KORVANE_WINDOW_MANAGER")) {

@@ -32,6 +32,7 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         ASSERT_NE(other.display, nullptr);
+        ASSERT_TRUE(other.mapped) << "the other window was not shown within 10 s";
     }
 
     // The editor opened in the host's window; `before` runs on the engine
