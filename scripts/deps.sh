@@ -1,7 +1,7 @@
 # Debian packages the build and the tests need; sourced by run.sh, test.sh
 # and the CI scripts.
 BUILD_PACKAGES="cmake g++ make pkg-config libgtest-dev libbenchmark-dev libtinyxml2-dev libsndfile1-dev libfftw3-dev libcairo2-dev libpng-dev libx11-dev libfontconfig-dev libfreetype-dev libxtst-dev fonts-roboto-unhinted"
-TEST_PACKAGES="dpf-plugins-vst ardour clang-14 libclang-rt-14-dev locales xvfb xauth clang-format openbox x11-utils xdotool"
+TEST_PACKAGES="dpf-plugins-vst ardour clang-14 libclang-rt-14-dev locales xvfb xauth clang-format openbox x11-utils xdotool libxcomposite1"
 
 as_root() {
     if [ "$(id -u)" -ne 0 ]; then sudo "$@"; else "$@"; fi

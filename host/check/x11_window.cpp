@@ -26,10 +26,31 @@ struct ParentWindow::Xlib {
                        unsigned*) = nullptr;
     int (*sendEvent)(void*, unsigned long, int, long, XEvent*) = nullptr;
     int (*xfree)(void*) = nullptr;
+    // Composite, where the server and the machine have it.
+    void* composite = nullptr;
+    int (*compositeQuery)(void*, int*, int*) = nullptr;
+    void (*compositeRedirect)(void*, unsigned long, int) = nullptr;
 
     ~Xlib() {
+        if (composite)
+            dlclose(composite);
         if (library)
             dlclose(library);
+    }
+
+    // The window's contents kept off the screen, so that what it shows can
+    // be read whatever covers it: another program's window, or another
+    // editor's on the same spot. Without the extension the screen is read.
+    void keepContents(void* display, unsigned long window) {
+        composite = dlopen("libXcomposite.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!composite)
+            return;
+        compositeQuery = reinterpret_cast<decltype(compositeQuery)>(dlsym(composite, "XCompositeQueryExtension"));
+        compositeRedirect = reinterpret_cast<decltype(compositeRedirect)>(dlsym(composite, "XCompositeRedirectWindow"));
+        int event = 0, error = 0;
+        constexpr int kRedirectAutomatic = 0; // still drawn on the screen by the server
+        if (compositeQuery && compositeRedirect && compositeQuery(display, &event, &error))
+            compositeRedirect(display, window, kRedirectAutomatic);
     }
 
     template <class F>
@@ -71,6 +92,7 @@ std::unique_ptr<ParentWindow> ParentWindow::open(int width, int height, std::str
     window->m_window =
         x->createSimpleWindow(window->m_display, x->defaultRootWindow(window->m_display), 0, 0,
                               unsigned(width > 0 ? width : 640), unsigned(height > 0 ? height : 480), 0, 0, 0);
+    x->keepContents(window->m_display, window->m_window);
     x->mapWindow(window->m_display, window->m_window);
     x->flush(window->m_display);
     window->m_x = std::move(x);

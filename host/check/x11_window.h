@@ -26,7 +26,8 @@ public:
     // Waits until the X server has handled every request sent so far.
     void sync();
     // What the window shows from its top left corner, as rows of 0xAARRGGBB
-    // pixels (alpha 255); empty when the server gives no image.
+    // pixels (alpha 255), even where other windows cover it (where the
+    // server has Composite); empty when the server gives no image.
     std::vector<std::uint32_t> capture(int width, int height);
     // A click at (x, y) of the window with button 1 (left) or 3 (right),
     // delivered to the child window under that point as a user's press and

@@ -8,12 +8,18 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
+// Xlib after gtest: its macros (None, Bool, ...) would clash.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -83,6 +89,82 @@ TEST(ShotCommand, WritesTheWindowOfEachSyncMode) {
             }
         EXPECT_GT(orange, 5);
     }
+}
+
+// A green window over the screen's top left corner, raised again and again
+// while it lives, so that it covers any window that opens there.
+class CoveringWindow {
+public:
+    CoveringWindow() {
+        m_display = XOpenDisplay(nullptr);
+        if (!m_display)
+            return;
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        a.background_pixel = 0x00FF00;
+        m_window = XCreateWindow(m_display, DefaultRootWindow(m_display), 0, 0, 800, 600, 0, CopyFromParent,
+                                 InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+        XMapRaised(m_display, m_window);
+        XSync(m_display, False);
+        m_raiser = std::thread([this] {
+            while (!m_stop.load()) {
+                XRaiseWindow(m_display, m_window);
+                XSync(m_display, False);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~CoveringWindow() {
+        if (!m_display)
+            return;
+        m_stop = true;
+        m_raiser.join();
+        XDestroyWindow(m_display, m_window);
+        XCloseDisplay(m_display);
+    }
+    CoveringWindow(const CoveringWindow&) = delete;
+    CoveringWindow& operator=(const CoveringWindow&) = delete;
+    bool opened() const { return m_display != nullptr; }
+    // Whether it is what the screen shows at that point.
+    bool shownAt(int x, int y) const {
+        XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        const bool green = (XGetPixel(image, 0, 0) & 0xFFFFFF) == 0x00FF00;
+        XDestroyImage(image);
+        return green;
+    }
+
+private:
+    Display* m_display = nullptr;
+    Window m_window = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_raiser;
+};
+
+// Desktops put windows over each other, and the tests run several windows at
+// once on one display: a covered window is still shot as it draws itself.
+TEST(ShotCommand, ACoveredWindowIsShotAsItDrawsItself) {
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display (test.sh runs the tests under xvfb-run)";
+    const std::string open = temp("shot-open.png"), covered = temp("shot-covered.png");
+    const std::string args = " --sync internal --set Volume=0.25";
+    ASSERT_EQ(runTool("shot " + kPlugin + " '" + open + "'" + args, windowEnv()).status, 0);
+    {
+        CoveringWindow cover;
+        ASSERT_TRUE(cover.opened());
+        const auto run = runTool("shot " + kPlugin + " '" + covered + "'" + args, windowEnv());
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(cover.shownAt(300, 200)) << "the cover did not stay on top: the test shows nothing";
+    }
+    const Image a = readPng(open), b = readPng(covered);
+    ASSERT_EQ(a.width, 621);
+    ASSERT_EQ(b.width, a.width);
+    ASSERT_EQ(b.height, a.height);
+    int differ = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        differ += a.pixels[i] != b.pixels[i];
+    EXPECT_EQ(differ, 0);
 }
 
 TEST(ShotCommand, WithoutADisplaySaysSoAndWritesNothing) {

@@ -41,16 +41,7 @@ public:
         XSync(display, False);
         // Bounded: a window manager may drop the request, and a test that
         // hangs tells nothing.
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        XEvent e;
-        while (!mapped && std::chrono::steady_clock::now() < end) {
-            while (!mapped && XPending(display) > 0) {
-                XNextEvent(display, &e);
-                mapped = e.type == MapNotify;
-            }
-            if (!mapped)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        mapped = waitForEvent(MapNotify);
     }
     ~X11Host() {
         if (!display)
@@ -133,17 +124,7 @@ public:
         button(1, true);
         if (!m_grabbing)
             return true;
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        XEvent e;
-        bool pressed = false;
-        while (!pressed && std::chrono::steady_clock::now() < end) {
-            while (!pressed && XPending(display) > 0) {
-                XNextEvent(display, &e);
-                pressed = e.type == ButtonPress;
-            }
-            if (!pressed)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        bool pressed = waitForEvent(ButtonPress);
         XAllowEvents(display, ReplayPointer, CurrentTime);
         XSync(display, False);
         return pressed;
@@ -159,6 +140,21 @@ public:
     bool mapped = false;
 
 private:
+    // Reads the host's events until one of that type (or ten seconds pass).
+    bool waitForEvent(int type) const {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        XEvent e;
+        while (std::chrono::steady_clock::now() < end) {
+            while (XPending(display) > 0) {
+                XNextEvent(display, &e);
+                if (e.type == type)
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
     VSTGUI::CBitmap* grab(Window from, int width, int height) const {
         XImage* image = XGetImage(display, from, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
         auto* bitmap = new VSTGUI::CBitmap(width, height);
