@@ -81,7 +81,7 @@ TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1} \
 # them): any race report fails the run.
 stage "the tests labelled tsan, under TSan"
 if ! TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1} \
-    ctest --test-dir "$tsan" -L tsan -j "$jobs" --output-on-failure; then
+    ctest --test-dir "$tsan" -L tsan -j "$jobs" --timeout 600 --output-on-failure; then
     echo "*** a test labelled tsan failed or raced under ThreadSanitizer"
     status=1
 fi

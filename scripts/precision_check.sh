@@ -25,8 +25,9 @@ cmake --preset extended -B "$extended" >/dev/null
 cmake --build "$extended" -j "$jobs"
 
 # The install tests check where files go, which the precision does not change.
+# A test that hangs fails after 600 s, as in the ctest presets.
 echo "--- unit tests of the extended build"
-ctest --test-dir "$extended" --output-on-failure -j "$jobs" -E '^install[.]'
+ctest --test-dir "$extended" --output-on-failure --timeout 600 -j "$jobs" -E '^install[.]'
 
 
 out=$(mktemp -d)
