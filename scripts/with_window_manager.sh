@@ -33,7 +33,8 @@ trap 'exit 130' INT TERM
 # openbox names itself on the root window early in its start and drops the
 # map requests that come before the start has ended: such a window is never
 # shown. Ready once a probe window of ours is managed (on the root's client
-# list); a probe that is not is replaced by a new one.
+# list; xev: a window that needs no fonts); a probe that is not is replaced
+# by a new one.
 managed() {
     xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q "window id # 0x"
 }
@@ -48,7 +49,7 @@ until managed; do
     # A new probe every second.
     if [ $((tries % 20)) -eq 0 ]; then
         end_probe
-        xmessage -name korvane-window-manager-probe -timeout 60 ready >/dev/null 2>&1 &
+        xev -name korvane-window-manager-probe >/dev/null 2>&1 &
         probe=$!
     fi
     tries=$((tries + 1))
