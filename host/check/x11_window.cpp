@@ -28,8 +28,6 @@ struct ParentWindow::Xlib {
     int (*xfree)(void*) = nullptr;
     // Composite, where the server and the machine have it.
     void* composite = nullptr;
-    int (*compositeQuery)(void*, int*, int*) = nullptr;
-    void (*compositeRedirect)(void*, unsigned long, int) = nullptr;
 
     ~Xlib() {
         if (composite)
@@ -45,12 +43,13 @@ struct ParentWindow::Xlib {
         composite = dlopen("libXcomposite.so.1", RTLD_NOW | RTLD_LOCAL);
         if (!composite)
             return;
-        compositeQuery = reinterpret_cast<decltype(compositeQuery)>(dlsym(composite, "XCompositeQueryExtension"));
-        compositeRedirect = reinterpret_cast<decltype(compositeRedirect)>(dlsym(composite, "XCompositeRedirectWindow"));
+        auto* query = reinterpret_cast<int (*)(void*, int*, int*)>(dlsym(composite, "XCompositeQueryExtension"));
+        auto* redirect =
+            reinterpret_cast<void (*)(void*, unsigned long, int)>(dlsym(composite, "XCompositeRedirectWindow"));
         int event = 0, error = 0;
         constexpr int kRedirectAutomatic = 0; // still drawn on the screen by the server
-        if (compositeQuery && compositeRedirect && compositeQuery(display, &event, &error))
-            compositeRedirect(display, window, kRedirectAutomatic);
+        if (query && redirect && query(display, &event, &error))
+            redirect(display, window, kRedirectAutomatic);
     }
 
     template <class F>
